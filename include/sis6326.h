@@ -1,0 +1,67 @@
+/*
+ * lowscan: low line-rate (15 kHz / 24 kHz class) modes on the SiS 6326.
+ *
+ * Host API. A host assigns the settings below, calls detectSiS6326() and,
+ * only when it returns 1, setSiS6326_15KHz(). It may then flip pages and
+ * wait for vertical sync, and finally calls resetSiS6326_15KHz(), which
+ * switches flipping off and leaves the mode on the screen.
+ *
+ * Compiles as C99 and as C++.
+ */
+#ifndef SIS6326_H
+#define SIS6326_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Requested mode size. A width outside 100..1500 is a frequency-class
+ * selector (two decimal digits per class: 15, 24, 31, 35, 93); width and
+ * height both 0 take the size from the host's visible area. */
+extern int _gfx_width;            /* 640 */
+extern int _gfx_height;           /* 480 */
+/* 1: allow the 24 kHz class besides the 15 kHz class (only exactly 1 counts). */
+extern int use24KHz;              /* 0 */
+/* The picture the host draws: its size and its position in display memory. */
+extern int gfx_display_columns;   /* 0 */
+extern int gfx_display_lines;     /* 0 */
+extern int gfx_xoffset;           /* 0 */
+extern int gfx_yoffset;           /* 0 */
+/* Sync-pulse shifts in pixels and lines; 0 leaves the pulse where it is. */
+extern int center_x;              /* 0 */
+extern int center_y;              /* 0 */
+/* Nonzero: only report the timing and apply the tuning below; set no mode. */
+extern int info_only;             /* 0 */
+/* Tuning changes, each applied when nonzero. */
+extern int SiS6326_ThresholdHigh_flag;                      /* 0 */
+extern int SiS6326_ThresholdLow_flag;                       /* 0 */
+extern int SiS6326_Enable_PCI_burst_write_zero_wait;        /* 0 */
+extern int SiS6326_DRAM_controller_one_cycle_write_enable;  /* 0 */
+/* Diagnostic log; NULL writes none. The host owns the stream. */
+extern FILE *errorlog;            /* NULL */
+
+/* One register write of a register table. */
+typedef struct RegisterSetting {
+  uint32_t port;
+  uint8_t index;
+  uint8_t value;
+} RegisterSetting;
+
+int  detectSiS6326(void);
+int  setSiS6326_15KHz(void);
+void resetSiS6326_15KHz(void);
+int  SiS6326_Flip(int x, int y);
+void SiS6326_VSync(void);
+int  SiS6326_GetCurrentScanLine(void);
+void readyVgaRegs(void);
+void outReg(RegisterSetting setting);
+void outRegArray(const RegisterSetting *table, int count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

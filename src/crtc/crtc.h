@@ -1,0 +1,63 @@
+// CRT timing fields as plain pixel and line positions, the display-memory
+// layout, signal and flip registers, and picture centring.
+//
+// Horizontal positions are pixels from the start of the line, vertical ones
+// lines from the start of the field. Where the registers keep only the low
+// bits of an end position, the getter finds the end as the first position
+// after the start whose low bits match. Arguments are not validated: a value
+// wider than its field is cut to the field.
+#ifndef LOWSCAN_CRTC_CRTC_H
+#define LOWSCAN_CRTC_CRTC_H
+
+#include <cstdint>
+
+namespace lowscan {
+
+// Horizontal timing, skew and sync polarity
+int GetHTotal();
+int GetHDispEnd();
+unsigned int GetHBlankStart();
+unsigned int GetHBlankEnd();
+unsigned int GetHSyncStart();  // skew included
+unsigned int GetHSyncEnd();
+int GetHorizontalSkew();
+void SetHBlankEndExtBit(unsigned int blankEnd);
+void SetHSyncStart(unsigned int position);
+void SetHSyncEnd(unsigned int position);
+void SetHorizontalSkew(int skew);
+void SiS6326ClearExtHorzVertRegister();
+void SetHVPolarity(int hpolarity, int vpolarity);  // non-zero = negative sync
+
+// Vertical timing
+int GetVTotal();
+int GetVDispEnd();
+unsigned int GetVSyncStart();
+unsigned int GetVSyncEnd();
+unsigned int GetVBlankStart();
+unsigned int GetVBlankEnd();
+void SetVSyncStart(unsigned int line);
+void SetVSyncEnd(unsigned int line);
+
+// Display-memory layout, signal generation and page flipping
+void DisableGenerateSignal();
+void EnableGenerateSignal();
+int GetInterlace();
+void SetInterlace(int on);
+int GetAddressShiftCount();
+int GetCrtcAddressShiftCount();
+int GetScreenStartAddress();
+void SetScreenStartAddress(uint32_t address);
+int GetBytePerLine();
+void SetBytePerLine(int bytes);
+int GetBytePerPixel();
+void EnableFlip();
+void DisableFlip();
+void SetFlipAddress(uint32_t address);
+
+// Picture centring: move the sync pulse inside its blanking interval.
+void SetCenterX(int shift);  // pixels, positive = later in the line
+void SetCenterY(int shift);  // lines, positive = later in the frame
+
+}  // namespace lowscan
+
+#endif

@@ -1,0 +1,46 @@
+// Mode lists, mode selection, and the mode state saved for page flipping.
+#ifndef LOWSCAN_MODES_MODES_H
+#define LOWSCAN_MODES_MODES_H
+
+#include <cstdint>
+
+#include "modes/catalogue.h"
+
+namespace lowscan {
+
+// Line-rate classes, one bit each.
+inline constexpr int32_t FREQ_15KHZ = 0x1;
+inline constexpr int32_t FREQ_24KHZ = 0x2;
+inline constexpr int32_t FREQ_31KHZ = 0x4;
+inline constexpr int32_t FREQ_35KHZ = 0x8;
+inline constexpr int32_t FREQ_OVER_31KHZ = 0x10000;
+
+struct ModeListEntry {
+  int32_t width;   // key; 0 ends the list
+  int32_t height;  // key; 0 ends the list
+  const ModeMisc* misc;
+  const RegisterSetting* scr;
+  int32_t freqmask;
+};
+
+inline constexpr int SIS6326_LIST_ROWS = 31;       // 30 modes and the terminator
+inline constexpr int AUTO_RESOLUTION_LIST_ROWS = 27;  // 26 rows and the terminator
+extern const ModeListEntry SiS6326LIST[SIS6326_LIST_ROWS];
+extern const ModeListEntry SiS6326AutoResolutionLIST[AUTO_RESOLUTION_LIST_ROWS];
+
+// The chosen row, in whichever list it was found, or nullptr.
+const ModeListEntry* SelectMode();
+// Sets xoffset and yoffset for the chosen mode.
+void CalcOffset(const ModeMisc* misc);
+
+// Saved mode state: written by a mode set, read by page flipping.
+extern int32_t ScreenStartAddress;
+extern int32_t BytePerPixel;
+extern int32_t BytePerLine;
+extern int32_t VSyncStartLine;
+extern int32_t xoffset;
+extern int32_t yoffset;
+
+}  // namespace lowscan
+
+#endif
