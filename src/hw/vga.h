@@ -32,6 +32,7 @@ inline constexpr Bit<7> MISC_VSYNC_NEGATIVE{};
 inline constexpr Bit<6> MISC_HSYNC_NEGATIVE{};
 inline constexpr Field<5, 0> MISC_LOW_BITS{};       // kept by a polarity change
 inline constexpr Field<3, 2> MISC_CLOCK_SELECT{};   // 00 25.175 MHz, 01 28.322 MHz, 11 internal
+inline constexpr uint8_t MISC_CLOCK_SELECT_INTERNAL = 3;  // the programmable synthesizer
 
 // CRT controller indices
 inline constexpr uint8_t CR00_HTOTAL = 0x00;        // characters - 5
