@@ -1,0 +1,32 @@
+/* A C99 host: compiled as C, linked against the driver, run as a test. */
+#include <stdio.h>
+
+#include "sis6326.h"
+
+int main(void) {
+  RegisterSetting table[2] = {{0x3D4, 0x13, 0x50}, {0x3C2, 0, 0xE3}};
+  FILE *log = tmpfile();
+  int status = 0;
+
+  errorlog = log;
+  _gfx_width = 320;
+  _gfx_height = 240;
+  gfx_display_columns = 320;
+  gfx_display_lines = 240;
+
+  outRegArray(table, 2);
+  if (detectSiS6326() != 1) {
+    fprintf(stderr, "c host: no chip\n");
+    status = 1;
+  } else if (setSiS6326_15KHz() != 1) {
+    fprintf(stderr, "c host: no mode\n");
+    status = 1;
+  } else {
+    if (SiS6326_Flip(0, 0) != 0) status = 1;
+    (void)SiS6326_GetCurrentScanLine();
+    resetSiS6326_15KHz();
+  }
+  errorlog = NULL;
+  if (log) fclose(log);
+  return status;
+}
