@@ -43,6 +43,7 @@ inline constexpr uint8_t CR04_HSYNC_START = 0x04;   // characters
 inline constexpr uint8_t CR05_HSYNC_END = 0x05;
 inline constexpr uint8_t CR06_VTOTAL = 0x06;        // lines - 2, bits 7:0
 inline constexpr uint8_t CR07_OVERFLOW = 0x07;
+inline constexpr uint8_t CR08_PRESET_ROW_SCAN = 0x08;
 inline constexpr uint8_t CR09_MAX_SCAN_LINE = 0x09;
 inline constexpr uint8_t CR0C_START_HIGH = 0x0C;
 inline constexpr uint8_t CR0D_START_LOW = 0x0D;

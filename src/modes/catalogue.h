@@ -31,40 +31,38 @@ struct ModeMisc {
 // Every table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order.
 inline constexpr int CRTC_TABLE_ENTRIES = 15;
 
-#define LOWSCAN_MODE(size)                                  \
-  extern const RegisterSetting scr##size[CRTC_TABLE_ENTRIES]; \
-  extern const ModeMisc misc##size;
-LOWSCAN_MODE(640x480)
-LOWSCAN_MODE(512x480)
-LOWSCAN_MODE(480x480)
-LOWSCAN_MODE(400x304)
-LOWSCAN_MODE(400x256)
-LOWSCAN_MODE(384x256)
-LOWSCAN_MODE(384x240)
-LOWSCAN_MODE(368x288)
-LOWSCAN_MODE(368x240)
-LOWSCAN_MODE(352x240)
-LOWSCAN_MODE(336x256)
-LOWSCAN_MODE(336x240)
-LOWSCAN_MODE(320x240)
-LOWSCAN_MODE(304x240)
-LOWSCAN_MODE(296x240)
-LOWSCAN_MODE(288x240)
-LOWSCAN_MODE(280x240)
-LOWSCAN_MODE(272x240)
-LOWSCAN_MODE(264x240)
-LOWSCAN_MODE(256x256)
-LOWSCAN_MODE(256x248)
-LOWSCAN_MODE(256x240)
-LOWSCAN_MODE(240x248)
-LOWSCAN_MODE(240x240)
-LOWSCAN_MODE(512x384)
-LOWSCAN_MODE(496x384)
-LOWSCAN_MODE(456x384)
-LOWSCAN_MODE(432x320)
-LOWSCAN_MODE(400x304h)
-LOWSCAN_MODE(368x288h)
-#undef LOWSCAN_MODE
+// 15 kHz class
+extern const RegisterSetting scr640x480[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc640x480;
+extern const RegisterSetting scr512x480[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc512x480;
+extern const RegisterSetting scr480x480[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc480x480;
+extern const RegisterSetting scr400x304[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc400x304;
+extern const RegisterSetting scr400x256[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc400x256;
+extern const RegisterSetting scr384x256[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc384x256;
+extern const RegisterSetting scr384x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc384x240;
+extern const RegisterSetting scr368x288[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc368x288;
+extern const RegisterSetting scr368x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc368x240;
+extern const RegisterSetting scr352x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc352x240;
+extern const RegisterSetting scr336x256[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc336x256;
+extern const RegisterSetting scr336x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc336x240;
+extern const RegisterSetting scr320x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc320x240;
+extern const RegisterSetting scr304x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc304x240;
+extern const RegisterSetting scr296x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc296x240;
+extern const RegisterSetting scr288x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc288x240;
+extern const RegisterSetting scr280x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc280x240;
+extern const RegisterSetting scr272x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc272x240;
+extern const RegisterSetting scr264x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc264x240;
+extern const RegisterSetting scr256x256[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc256x256;
+extern const RegisterSetting scr256x248[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc256x248;
+extern const RegisterSetting scr256x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc256x240;
+extern const RegisterSetting scr240x248[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc240x248;
+extern const RegisterSetting scr240x240[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc240x240;
+// 24 kHz class
+extern const RegisterSetting scr512x384[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc512x384;
+extern const RegisterSetting scr496x384[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc496x384;
+extern const RegisterSetting scr456x384[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc456x384;
+extern const RegisterSetting scr432x320[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc432x320;
+extern const RegisterSetting scr400x304h[CRTC_TABLE_ENTRIES]; extern const ModeMisc misc400x304h;
+extern const RegisterSetting scr368x288h[CRTC_TABLE_ENTRIES]; extern const ModeMisc misc368x288h;
 
 }  // namespace lowscan
 

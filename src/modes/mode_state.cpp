@@ -10,4 +10,16 @@ int32_t VSyncStartLine = 0;
 int32_t xoffset = 0;
 int32_t yoffset = 0;
 
+// The address registers take 32 bits and drop what lies beyond their field,
+// so only the low 32 bits of the sum count. Unsigned 64-bit arithmetic wraps
+// by definition and keeps the low 32 bits of the exact sum (a signed value
+// converts to its two's-complement pattern), so no setting can overflow here,
+// and for every in-range value the result is the plain sum.
+uint32_t PixelAddress(int64_t column, int64_t line) {
+  using u64 = uint64_t;
+  const u64 address = u64(ScreenStartAddress) + u64(column) * u64(BytePerPixel) +
+                      u64(line) * u64(BytePerLine);
+  return static_cast<uint32_t>(address);
+}
+
 }  // namespace lowscan

@@ -41,6 +41,10 @@ extern int32_t VSyncStartLine;
 extern int32_t xoffset;
 extern int32_t yoffset;
 
+// Byte address of pixel (column, line), counted from ScreenStartAddress with
+// BytePerPixel and BytePerLine: the exact integer result, wrapped to 32 bits.
+uint32_t PixelAddress(int64_t column, int64_t line);
+
 }  // namespace lowscan
 
 #endif

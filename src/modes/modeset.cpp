@@ -1,0 +1,68 @@
+// Setting a low line-rate mode, and the reset that ends page flipping.
+//
+// The mode's CRTC table holds timing only: the start address, pitch and pixel
+// format of the graphics mode the host set up stay in force. They are read
+// back into the saved mode state, and only the start address is moved (by the
+// offsets that centre the host's picture) before interlace is applied.
+#include <cstdint>
+#include <cstdio>
+
+#include "clock/clock.h"
+#include "crtc/crtc.h"
+#include "lowscan/platform.h"
+#include "modes/modes.h"
+#include "report/report.h"
+#include "sis6326.h"
+
+extern "C" int setSiS6326_15KHz(void) {
+  using namespace lowscan;
+  if (info_only) {
+    sis6326info();
+    return 1;
+  }
+
+  const ModeListEntry* row = SelectMode();
+  if (!row) return 0;
+  const ModeMisc& mode = *row->misc;
+  CalcOffset(&mode);
+
+  // No interrupt handler may touch the VGA ports, or see a half-programmed
+  // mode, from the stop of signal generation until flipping is enabled.
+  platform().maskInterrupts();
+  DisableGenerateSignal();
+
+  SiS6326ClearExtHorzVertRegister();
+  outRegArray(row->scr, CRTC_TABLE_ENTRIES);
+  // The table sets the blank end's low six bits only; bit 6 lives in SR12.
+  SetHBlankEndExtBit(GetHBlankEnd());
+  SetHorizontalSkew(mode.hskew);
+  SetHVPolarity(mode.hpolarity, mode.vpolarity);
+  SetInternalClock(static_cast<uint8_t>(mode.denominator), static_cast<uint8_t>(mode.postscaler),
+                   static_cast<uint8_t>(mode.divider), static_cast<uint8_t>(mode.numerator),
+                   static_cast<uint8_t>(mode.seqdivider));
+  if (center_x) SetCenterX(center_x);
+  if (center_y) SetCenterY(center_y);
+
+  if (errorlog) fprintf(errorlog, "sis6326: gfx_display_columns. %d\n", gfx_display_columns);
+  if (errorlog) fprintf(errorlog, "sis6326: gfx_display_lines... %d\n", gfx_display_lines);
+  if (errorlog) fprintf(errorlog, "sis6326: x................... %d\n", mode.width);
+  if (errorlog) fprintf(errorlog, "sis6326: y................... %d\n", mode.height);
+
+  // The pitch is read before interlace changes it, so after an interlaced
+  // mode it is the doubled pitch.
+  ScreenStartAddress = GetScreenStartAddress();
+  BytePerPixel = GetBytePerPixel();
+  BytePerLine = GetBytePerLine();
+  VSyncStartLine = static_cast<int32_t>(GetVSyncStart());
+  SetScreenStartAddress(PixelAddress(xoffset, yoffset));
+  SetInterlace(mode.interlace);
+
+  EnableGenerateSignal();
+  sis6326info();
+  EnableFlip();
+  // Lifted unconditionally: the caller is expected to run with interrupts on.
+  platform().unmaskInterrupts();
+  return 1;
+}
+
+extern "C" void resetSiS6326_15KHz(void) { lowscan::DisableFlip(); }

@@ -1,0 +1,112 @@
+// Mode selection from the size settings, and the offsets that place the
+// host's picture inside the chosen mode.
+#include <cstdint>
+#include <cstdio>
+
+#include "modes/modes.h"
+#include "sis6326.h"
+
+namespace lowscan {
+
+namespace {
+
+// A width outside this range is not a size but a frequency-class selector.
+constexpr int MIN_REQUEST_WIDTH = 100;
+constexpr int MAX_REQUEST_WIDTH = 1500;
+
+struct SelectorCode {
+  int code;  // two decimal digits of the selector
+  int32_t mask;
+  const char* line;
+};
+
+constexpr SelectorCode SELECTOR_CODES[] = {
+    {15, FREQ_15KHZ, "sis6326: use 15KHz\n"},
+    {24, FREQ_24KHZ, "sis6326: use 24KHz\n"},
+    {31, FREQ_31KHZ, "sis6326: use 31KHz\n"},
+    {35, FREQ_35KHZ, "sis6326: use 35KHz\n"},
+    {93, FREQ_OVER_31KHZ, "sis6326: use over31KHz\n"},
+};
+
+// Lowest two digits first; C++ division truncates toward zero, so a negative
+// selector yields remainders of 0 or below, which match no code.
+int32_t DecodeSelector(int selector) {
+  int32_t mask = 0;
+  for (int v = selector; v != 0; v /= 100) {
+    const int digits = v % 100;
+    for (const SelectorCode& c : SELECTOR_CODES) {
+      if (digits == c.code) {
+        mask |= c.mask;
+        if (errorlog) fprintf(errorlog, "%s", c.line);
+      }
+    }
+  }
+  return mask;
+}
+
+bool IsEnd(const ModeListEntry& row) { return row.width == 0 || row.height == 0; }
+
+// Rounds toward minus infinity to a multiple of the power of two `step`; on
+// two's-complement values clearing the low bits does exactly that.
+int64_t FloorTo(int64_t value, int64_t step) { return value & ~(step - 1); }
+
+// C++20 conversion to a narrower signed type keeps the low bits.
+int32_t Wrap32(int64_t value) { return static_cast<int32_t>(value); }
+
+}  // namespace
+
+const ModeListEntry* SelectMode() {
+  int32_t mask = use24KHz == 1 ? (FREQ_15KHZ | FREQ_24KHZ) : FREQ_15KHZ;
+  if (errorlog) fprintf(errorlog, "sis6326: _gfx_width.... %d\n", _gfx_width);
+  if (errorlog) fprintf(errorlog, "sis6326: _gfx_height... %d\n", _gfx_height);
+
+  int width;
+  int height;
+  if (_gfx_width == 0 && _gfx_height == 0) {
+    width = gfx_display_columns;
+    height = gfx_display_lines;
+  } else if (_gfx_width >= MIN_REQUEST_WIDTH && _gfx_width <= MAX_REQUEST_WIDTH) {
+    width = _gfx_width;
+    height = _gfx_height;
+  } else {
+    width = gfx_display_columns;
+    height = gfx_display_lines;
+    mask = DecodeSelector(_gfx_width);
+  }
+
+  for (const ModeListEntry* row = SiS6326LIST; !IsEnd(*row); ++row) {
+    if (row->width == width && row->height == height && (row->freqmask & mask)) return row;
+  }
+  if (errorlog) fprintf(errorlog, "sis6326: Unsupported %dx%d @ %dHz mode\n", width, height, 0);
+
+  // Bounded by the host's picture, whatever size was asked for.
+  for (const ModeListEntry* row = SiS6326AutoResolutionLIST; !IsEnd(*row); ++row) {
+    if (row->width >= gfx_display_columns && row->height >= gfx_display_lines &&
+        (row->freqmask & mask)) {
+      if (errorlog) {
+        fprintf(errorlog, "sis6326: Using %dx%d @ %.2fHz\n", row->width, row->height,
+                row->misc->vfreq);
+      }
+      return row;
+    }
+  }
+  return nullptr;
+}
+
+// The centring offset is half the size difference, on a grid of 4 pixels and
+// 1 line, with a dead band around zero. Differences and sums of two int32
+// settings are exact in 64 bits; the stored offsets keep the low 32 bits.
+void CalcOffset(const ModeMisc* misc) {
+  const int64_t dx = static_cast<int64_t>(misc->width) - gfx_display_columns;
+  const int64_t dy = static_cast<int64_t>(misc->height) - gfx_display_lines;
+  const int64_t centreX = (dx >= -7 && dx <= 7) ? 0 : FloorTo(dx, 8) / 2;
+  const int64_t centreY = (dy >= -1 && dy <= 1) ? 0 : FloorTo(dy, 2) / 2;
+
+  // A centring that would place the start before the host's own start is dropped.
+  const int64_t x = gfx_xoffset - centreX;
+  const int64_t y = gfx_yoffset - centreY;
+  xoffset = Wrap32(x >= 0 ? x : gfx_xoffset);
+  yoffset = Wrap32(y >= 0 ? y : gfx_yoffset);
+}
+
+}  // namespace lowscan
