@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lowscan/model.h"
+#include "sis6326.h"
 
 namespace lowscan::test {
 
