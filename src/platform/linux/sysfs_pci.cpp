@@ -1,0 +1,152 @@
+#include "platform/linux/sysfs_pci.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "hw/field.h"
+
+namespace lowscan::linuxhw {
+
+namespace {
+
+constexpr int PCI_BIOS_VECTOR = 0x1A;
+constexpr uint32_t PCI_FUNCTION_ID = 0xB1;  // AH of every PCI BIOS call
+constexpr uint32_t PCI_INSTALLATION_CHECK = 0x01;
+constexpr uint32_t PCI_FIND_DEVICE = 0x02;
+constexpr uint32_t PCI_SIGNATURE = 0x20494350;  // "PCI " in memory order
+constexpr uint32_t PCI_MECHANISM_1 = 0x01;
+constexpr uint32_t PCI_INTERFACE_LEVEL = 0x0210;  // BCD 2.10 in BH.BL
+constexpr uint32_t PCI_SUCCESSFUL = 0x00;
+constexpr uint32_t PCI_FUNC_NOT_SUPPORTED = 0x81;
+constexpr uint32_t PCI_BAD_VENDOR_ID = 0x83;
+constexpr uint32_t PCI_DEVICE_NOT_FOUND = 0x86;
+constexpr uint32_t PCI_NO_VENDOR = 0xFFFF;
+
+constexpr uint32_t SIS_VENDOR_ID = 0x1039;
+constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
+constexpr uint32_t VGA_CLASS = 0x0300;  // display controller, VGA compatible
+
+constexpr Field<7, 0> REG_LOW;     // AL, BL, CL
+constexpr Field<15, 8> REG_HIGH;   // AH, BH
+constexpr Field<15, 0> REG_WORD;   // AX, BX, CX, DX, SI
+constexpr Bit<0> FLAGS_CARRY;
+constexpr Field<23, 8> CLASS_BASE_SUB;  // class code without the programming interface
+
+// The number in a sysfs attribute such as "0x1039\n"; false when the file
+// cannot be read or holds no number.
+bool readHex(const std::filesystem::path& file, uint32_t& value) {
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) return false;
+  char text[32];
+  const bool got = std::fgets(text, sizeof text, f) != nullptr;
+  std::fclose(f);
+  if (!got) return false;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text, &end, 16);
+  if (end == text || (*end != '\n' && *end != '\0') || v > 0xFFFFFFFFul) return false;
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+void setStatus(RealModeRegs& regs, uint32_t status) {
+  regs.eax = REG_HIGH.put(regs.eax, status);
+  regs.flags = static_cast<uint16_t>(FLAGS_CARRY.put(regs.flags, status == PCI_SUCCESSFUL ? 0 : 1));
+}
+
+void installationCheck(const PciScan& scan, RealModeRegs& regs) {
+  // Without a PCI bus a BIOS reports carry and leaves AH and EDX alone.
+  if (!scan.ok) {
+    regs.flags = static_cast<uint16_t>(FLAGS_CARRY.put(regs.flags, 1));
+    return;
+  }
+  int lastBus = 0;
+  for (const PciFunction& f : scan.functions) lastBus = std::max(lastBus, f.bus);
+  setStatus(regs, PCI_SUCCESSFUL);
+  regs.eax = REG_LOW.put(regs.eax, PCI_MECHANISM_1);
+  regs.ebx = REG_WORD.put(regs.ebx, PCI_INTERFACE_LEVEL);
+  regs.ecx = REG_LOW.put(regs.ecx, static_cast<uint32_t>(lastBus));
+  regs.edx = PCI_SIGNATURE;
+  regs.edi = 0;  // no protected-mode entry point to offer
+}
+
+void findDevice(const PciScan& scan, RealModeRegs& regs) {
+  const uint32_t vendor = REG_WORD.get(regs.edx);
+  const uint32_t device = REG_WORD.get(regs.ecx);
+  uint32_t index = REG_WORD.get(regs.esi);
+  if (vendor == PCI_NO_VENDOR) return setStatus(regs, PCI_BAD_VENDOR_ID);
+  for (const PciFunction& f : scan.functions) {
+    if (f.vendor != vendor || f.deviceId != device) continue;
+    if (index-- != 0) continue;
+    regs.ebx = REG_HIGH.put(regs.ebx, static_cast<uint32_t>(f.bus));
+    regs.ebx = REG_LOW.put(regs.ebx, static_cast<uint32_t>(f.device << 3 | f.function));
+    return setStatus(regs, PCI_SUCCESSFUL);
+  }
+  setStatus(regs, PCI_DEVICE_NOT_FOUND);
+}
+
+}  // namespace
+
+PciScan scanPci(const std::string& sysfsRoot) {
+  PciScan scan;
+  std::error_code error;
+  std::filesystem::directory_iterator it(std::filesystem::path(sysfsRoot) / "bus/pci/devices", error);
+  if (error) return scan;
+  scan.ok = true;
+  std::vector<std::filesystem::path> entries;
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    entries.push_back(it->path());
+  }
+  // The names are fixed-width hex, so name order is bus/device/function
+  // order, the order in which a BIOS counts matches; readdir's is arbitrary.
+  std::sort(entries.begin(), entries.end());
+  for (const std::filesystem::path& entry : entries) {
+    unsigned domain = 0, bus = 0, device = 0, function = 0;
+    char tail = 0;
+    if (std::sscanf(entry.filename().c_str(), "%x:%x:%x.%x%c", &domain, &bus, &device, &function,
+                    &tail) != 4)
+      continue;
+    PciFunction f;
+    f.bus = static_cast<int>(bus & 0xFF);
+    f.device = static_cast<int>(device & 0x1F);
+    f.function = static_cast<int>(function & 0x07);
+    if (!readHex(entry / "vendor", f.vendor) || !readHex(entry / "device", f.deviceId) ||
+        !readHex(entry / "class", f.classCode))
+      continue;
+    scan.functions.push_back(f);
+  }
+  return scan;
+}
+
+int SysfsPciBios::call(int vector, RealModeRegs& regs) const {
+  if (vector != PCI_BIOS_VECTOR || REG_HIGH.get(regs.eax) != PCI_FUNCTION_ID) return -1;
+  const PciScan scan = scanPci(root_);
+  switch (REG_LOW.get(regs.eax)) {
+    case PCI_INSTALLATION_CHECK:
+      installationCheck(scan, regs);
+      break;
+    case PCI_FIND_DEVICE:
+      // A BIOS that is not there cannot say "not found" either.
+      if (!scan.ok) return -1;
+      findDevice(scan, regs);
+      break;
+    default:
+      if (!scan.ok) return -1;
+      setStatus(regs, PCI_FUNC_NOT_SUPPORTED);
+      break;
+  }
+  return 0;
+}
+
+bool SysfsPciBios::hasSiS6326() const {
+  const PciScan scan = scanPci(root_);
+  return std::any_of(scan.functions.begin(), scan.functions.end(), [](const PciFunction& f) {
+    return f.vendor == SIS_VENDOR_ID && f.deviceId == SIS6326_DEVICE_ID &&
+           CLASS_BASE_SUB.get(f.classCode) == VGA_CLASS;
+  });
+}
+
+}  // namespace lowscan::linuxhw

@@ -1,0 +1,207 @@
+// The DOS backend over the DJGPP stand-ins: the real-mode call structure,
+// the stack given to the PCI BIOS, and the driver's detection through it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_djgpp.h"
+#include "platform/dos/dos_platform.h"
+#include "sis6326.h"
+#include "support/chip_test.h"
+
+namespace lowscan {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class DosPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::restoreInitialState();
+    test::resetFakeDjgpp();
+  }
+  void TearDown() override {
+    setPlatform(nullptr);
+    test::restoreInitialState();
+  }
+  test::FakeDjgpp& fake = test::fakeDjgpp();
+};
+
+// One field of the DPMI real-mode call structure at its documented offset.
+struct Slot {
+  const char* name;
+  size_t offset;
+  uint32_t RealModeRegs::*dword;  // or
+  uint16_t RealModeRegs::*word;
+};
+
+const Slot kSlots[] = {
+    {"edi", 0x00, &RealModeRegs::edi, nullptr},   {"esi", 0x04, &RealModeRegs::esi, nullptr},
+    {"ebp", 0x08, &RealModeRegs::ebp, nullptr},   {"res", 0x0C, &RealModeRegs::reserved, nullptr},
+    {"ebx", 0x10, &RealModeRegs::ebx, nullptr},   {"edx", 0x14, &RealModeRegs::edx, nullptr},
+    {"ecx", 0x18, &RealModeRegs::ecx, nullptr},   {"eax", 0x1C, &RealModeRegs::eax, nullptr},
+    {"flags", 0x20, nullptr, &RealModeRegs::flags}, {"es", 0x22, nullptr, &RealModeRegs::es},
+    {"ds", 0x24, nullptr, &RealModeRegs::ds},     {"fs", 0x26, nullptr, &RealModeRegs::fs},
+    {"gs", 0x28, nullptr, &RealModeRegs::gs},     {"ip", 0x2A, nullptr, &RealModeRegs::ip},
+    {"cs", 0x2C, nullptr, &RealModeRegs::cs},     {"sp", 0x2E, nullptr, &RealModeRegs::sp},
+    {"ss", 0x30, nullptr, &RealModeRegs::ss},
+};
+
+uint32_t fieldOf(const RealModeRegs& r, const Slot& s) { return s.dword ? r.*s.dword : r.*s.word; }
+
+uint32_t fieldAt(const uint8_t* image, const Slot& s) {
+  uint32_t v = 0;
+  std::memcpy(&v, image + s.offset, s.dword ? 4 : 2);  // little-endian, as on the target
+  return v;
+}
+
+// Every field a distinct value, so that two swapped fields cannot pass.
+RealModeRegs distinct(uint32_t seed) {
+  RealModeRegs r{};
+  uint32_t n = seed;
+  for (const Slot& s : kSlots) {
+    if (s.dword)
+      r.*s.dword = n * 0x01010101u;
+    else
+      r.*s.word = static_cast<uint16_t>(n * 0x0101u);
+    ++n;
+  }
+  return r;
+}
+
+TEST_F(DosPlatformTest, EveryFieldCrossesAtItsDpmiOffsetBothWays) {
+  const RealModeRegs in = distinct(0x11);
+  const RealModeRegs out = distinct(0x41);
+  fake.bios = [&](int, __dpmi_regs& d) {
+    uint8_t image[sizeof d];
+    for (const Slot& s : kSlots) {
+      const uint32_t v = fieldOf(out, s);
+      std::memcpy(image + s.offset, &v, s.dword ? 4 : 2);
+    }
+    std::memcpy(&d, image, sizeof d);
+  };
+
+  RealModeRegs regs = in;
+  DosPlatform dos;
+  EXPECT_EQ(dos.realModeInterrupt(0x1A, regs), 0);
+
+  ASSERT_EQ(fake.passed.size(), 1u);
+  for (const Slot& s : kSlots) {
+    EXPECT_EQ(fieldAt(fake.passed[0].data(), s), fieldOf(in, s)) << "passed " << s.name;
+    EXPECT_EQ(fieldOf(regs, s), fieldOf(out, s)) << "returned " << s.name;
+  }
+}
+
+TEST_F(DosPlatformTest, CarryOfTheBiosComesBackInFlagsBitZero) {
+  for (const bool carry : {true, false}) {
+    fake.bios = [&](int, __dpmi_regs& d) {
+      d.x.flags = static_cast<uint16_t>(carry ? 0x0203 : 0x0202);
+      d.h.ah = carry ? 0x86 : 0x00;
+    };
+    RealModeRegs regs{};
+    regs.eax = 0xB102;
+    DosPlatform dos;
+    dos.realModeInterrupt(0x1A, regs);
+    EXPECT_EQ(regs.flags & 1u, carry ? 1u : 0u);
+    EXPECT_EQ(regs.eax, carry ? 0x8602u : 0x0002u);
+  }
+}
+
+TEST_F(DosPlatformTest, FailedDpmiCallLeavesTheRecordAsPassed) {
+  fake.intResult = -1;
+  const RealModeRegs in = distinct(0x21);
+  RealModeRegs regs = in;
+  DosPlatform dos;
+  EXPECT_EQ(dos.realModeInterrupt(0x1A, regs), -1);
+  for (const Slot& s : kSlots) EXPECT_EQ(fieldOf(regs, s), fieldOf(in, s)) << s.name;
+}
+
+TEST_F(DosPlatformTest, BiosRunsOnOneKilobyteStackAllocatedOnceAndFreedAtTheEnd) {
+  __dpmi_int_ss = 0x1111;  // another part of the program chose its own stack
+  __dpmi_int_sp = 0x2222;
+  {
+    DosPlatform dos;
+    RealModeRegs regs{};
+    dos.realModeInterrupt(0x1A, regs);
+    dos.realModeInterrupt(0x1A, regs);
+    EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A"}));
+    ASSERT_EQ(fake.stacks.size(), 2u);
+    for (const auto& [ss, sp] : fake.stacks) {
+      EXPECT_EQ(ss, 0x9F00u);
+      EXPECT_EQ(sp, 1024u);  // top of the 64 paragraphs; the stack grows down
+    }
+    EXPECT_EQ(__dpmi_int_ss, 0x1111u);
+    EXPECT_EQ(__dpmi_int_sp, 0x2222u);
+  }
+  EXPECT_EQ(fake.calls.back(), "free 0077");
+}
+
+TEST_F(DosPlatformTest, WithoutDosMemoryTheHostStackServesAndNothingIsFreed) {
+  fake.allocSegment = -1;
+  {
+    DosPlatform dos;
+    RealModeRegs regs{};
+    dos.realModeInterrupt(0x1A, regs);
+    dos.realModeInterrupt(0x1A, regs);
+  }
+  EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A"}));
+  for (const auto& [ss, sp] : fake.stacks) EXPECT_EQ(ss | sp, 0u);
+}
+
+TEST_F(DosPlatformTest, UnusedPlatformTakesNoDosMemory) {
+  { DosPlatform dos; }
+  EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(DosPlatformTest, PortsAndInterruptFlagGoStraightToTheProcessor) {
+  fake.in = [](uint16_t port) { return static_cast<uint8_t>(port == 0x3DA ? 0x09 : 0x00); };
+  DosPlatform dos;
+  dos.maskInterrupts();
+  dos.outportb(0x3D4, 0x11);
+  EXPECT_EQ(dos.inportb(0x3DA), 0x09);
+  dos.unmaskInterrupts();
+  EXPECT_EQ(fake.calls, (Calls{"cli", "out 3D4 11", "in 3DA", "sti"}));
+}
+
+// A PCI BIOS in real mode and a chip whose SR05 answers, behind the fakes.
+class DosDetectTest : public DosPlatformTest {
+ protected:
+  void SetUp() override {
+    DosPlatformTest::SetUp();
+    fake.in = [this](uint16_t port) {
+      return static_cast<uint8_t>(port == 0x3C5 && unlocked ? 0xA1 : 0x21);
+    };
+    fake.bios = [this](int vector, __dpmi_regs& d) {
+      if (vector != 0x1A) return;
+      if (d.x.ax == 0xB101) {
+        d.d.edx = 0x20494350;
+        d.h.ah = 0;
+      } else if (d.x.ax == 0xB102) {
+        const bool found = devicePresent && d.x.dx == 0x1039 && d.x.cx == 0x6326 && d.x.si == 0;
+        d.h.ah = found ? 0x00 : 0x86;
+        d.x.flags = static_cast<uint16_t>(d.x.flags | (found ? 0 : 1));
+      }
+    };
+    setPlatform(&dos);
+  }
+  bool devicePresent = true;
+  bool unlocked = true;
+  DosPlatform dos;
+};
+
+TEST_F(DosDetectTest, FoundThroughTheBiosAndUnlockedThroughThePorts) {
+  EXPECT_EQ(detectSiS6326(), 1);
+  EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A", "out 3C4 05", "in 3C5"}));
+}
+
+TEST_F(DosDetectTest, DeviceMissingMeansNoPortTraffic) {
+  devicePresent = false;
+  EXPECT_EQ(detectSiS6326(), 0);
+  EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A"}));
+}
+
+}  // namespace
+}  // namespace lowscan

@@ -1,0 +1,154 @@
+// The PCI BIOS installation check and find device, answered from fake sysfs trees.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fake_sysfs.h"
+#include "platform/linux/sysfs_pci.h"
+
+namespace lowscan::linuxhw {
+namespace {
+
+constexpr uint32_t PCI_SIGNATURE = 0x20494350;
+
+RealModeRegs findDevice(const test::FakeSysfs& sysfs, uint16_t vendor, uint16_t device,
+                        uint16_t index) {
+  RealModeRegs r{};
+  r.eax = 0xB102;
+  r.ecx = device;
+  r.edx = vendor;
+  r.esi = index;
+  r.ebx = 0xFFFF;
+  EXPECT_EQ(SysfsPciBios(sysfs.root()).call(0x1A, r), 0);
+  return r;
+}
+
+struct FindCase {
+  const char* name;
+  std::function<void(test::FakeSysfs&)> tree;
+  uint16_t vendor, index;
+  uint8_t status;  // AH
+  uint16_t bx;     // BH bus, BL device << 3 | function; 0xFFFF: untouched
+};
+
+void hostBridge(test::FakeSysfs& t) { t.add("0000:00:00.0", 0x8086, 0x7190, 0x060000); }
+void twoChipsMadeOutOfOrder(test::FakeSysfs& t) {
+  hostBridge(t);
+  t.add("0000:02:00.0", 0x1039, 0x6326);
+  t.add("0000:01:00.0", 0x1039, 0x6326);
+}
+
+const FindCase kFindCases[] = {
+    {"no device", hostBridge, 0x1039, 0, 0x86, 0xFFFF},
+    {"device at index 0",
+     [](test::FakeSysfs& t) { hostBridge(t), t.add("0000:01:00.0", 0x1039, 0x6326); }, 0x1039, 0,
+     0x00, 0x0100},
+    {"device and function numbers in BL",
+     [](test::FakeSysfs& t) { t.add("0000:00:0d.2", 0x1039, 0x6326); }, 0x1039, 0, 0x00, 0x006A},
+    {"two devices, index 0 is the lower bus", twoChipsMadeOutOfOrder, 0x1039, 0, 0x00, 0x0100},
+    {"two devices, index 1", twoChipsMadeOutOfOrder, 0x1039, 1, 0x00, 0x0200},
+    {"two devices, index 2 past the last", twoChipsMadeOutOfOrder, 0x1039, 2, 0x86, 0xFFFF},
+    {"unreadable vendor file: that function is not counted",
+     [](test::FakeSysfs& t) {
+       twoChipsMadeOutOfOrder(t);
+       t.makeUnreadable("0000:01:00.0", "vendor");
+     },
+     0x1039, 0, 0x00, 0x0200},
+    {"unreadable device and class files",
+     [](test::FakeSysfs& t) {
+       twoChipsMadeOutOfOrder(t);
+       t.makeUnreadable("0000:01:00.0", "device");
+       t.makeUnreadable("0000:02:00.0", "class");
+     },
+     0x1039, 0, 0x86, 0xFFFF},
+    {"a file that holds no number",
+     [](test::FakeSysfs& t) {
+       t.add("0000:01:00.0", 0x1039, 0x6326);
+       t.write("0000:01:00.0", "device", "sis\n");
+     },
+     0x1039, 0, 0x86, 0xFFFF},
+    {"the BIOS matches IDs only, whatever the class",
+     [](test::FakeSysfs& t) { t.add("0000:01:00.0", 0x1039, 0x6326, 0x038000); }, 0x1039, 0, 0x00,
+     0x0100},
+    {"vendor FFFF is refused", twoChipsMadeOutOfOrder, 0xFFFF, 0, 0x83, 0xFFFF},
+};
+
+TEST(SysfsPciBiosTest, FindDevice) {
+  for (const FindCase& c : kFindCases) {
+    SCOPED_TRACE(c.name);
+    test::FakeSysfs sysfs;
+    c.tree(sysfs);
+    const RealModeRegs r = findDevice(sysfs, c.vendor, 0x6326, c.index);
+    EXPECT_EQ((r.eax >> 8) & 0xFF, c.status);
+    EXPECT_EQ(r.flags & 1u, c.status == 0 ? 0u : 1u) << "carry";
+    EXPECT_EQ(r.ebx, c.bx);
+    EXPECT_EQ(r.ecx, 0x6326u);
+  }
+}
+
+TEST(SysfsPciBiosTest, InstallationCheckWithAPciBus) {
+  test::FakeSysfs sysfs;
+  sysfs.add("0000:00:00.0", 0x8086, 0x7190, 0x060000);
+  sysfs.add("0000:03:00.0", 0x1039, 0x6326);
+  RealModeRegs r{};
+  r.eax = 0xB101;
+  r.esi = 0x12345678;
+  r.flags = 0x0003;  // carry set on entry
+  ASSERT_EQ(SysfsPciBios(sysfs.root()).call(0x1A, r), 0);
+  EXPECT_EQ(r.edx, PCI_SIGNATURE);
+  EXPECT_EQ(r.eax & 0xFFFF, 0x0001u) << "AH 00 status, AL mechanism 1";
+  EXPECT_EQ(r.flags, 0x0002u) << "carry clear, the other flags kept";
+  EXPECT_EQ(r.ebx & 0xFFFF, 0x0210u) << "interface level 2.10";
+  EXPECT_EQ(r.ecx & 0xFF, 3u) << "last bus";
+  EXPECT_EQ(r.esi, 0x12345678u);
+}
+
+TEST(SysfsPciBiosTest, NoPciBusAnswersAsAMissingBios) {
+  test::FakeSysfs sysfs;
+  sysfs.removePciBus();
+  SysfsPciBios bios(sysfs.root());
+
+  RealModeRegs r{};
+  r.eax = 0xB101;
+  r.edx = 0x0BADF00D;
+  ASSERT_EQ(bios.call(0x1A, r), 0);
+  EXPECT_EQ(r.flags & 1u, 1u);
+  EXPECT_EQ(r.eax, 0xB101u);
+  EXPECT_EQ(r.edx, 0x0BADF00Du);
+  EXPECT_FALSE(bios.hasSiS6326());
+}
+
+TEST(SysfsPciBiosTest, OnlyThePciBiosIsThere) {
+  test::FakeSysfs sysfs;
+  SysfsPciBios bios(sysfs.root());
+
+  RealModeRegs other{};
+  other.eax = 0xB10A;  // read configuration dword
+  ASSERT_EQ(bios.call(0x1A, other), 0);
+  EXPECT_EQ(other.eax, 0x810Au);
+  EXPECT_EQ(other.flags & 1u, 1u);
+
+  for (const auto& [vector, eax] : {std::pair{0x10, 0xB101u}, std::pair{0x1A, 0x0000u}}) {
+    RealModeRegs r{};
+    r.eax = eax;
+    EXPECT_EQ(bios.call(vector, r), -1);
+    EXPECT_EQ(r.eax, eax);
+  }
+}
+
+TEST(SysfsPciBiosTest, PortsMayOpenOnlyForASiS6326OfVgaClass) {
+  struct Case {
+    unsigned vendor, device, classCode;
+    bool opens;
+  };
+  for (const Case& c : {Case{0x1039, 0x6326, 0x030000, true}, Case{0x1039, 0x6326, 0x038000, false},
+                        Case{0x1039, 0x6306, 0x030000, false}, Case{0x1023, 0x6326, 0x030000, false}}) {
+    test::FakeSysfs sysfs;
+    sysfs.add("0000:01:00.0", c.vendor, c.device, c.classCode);
+    EXPECT_EQ(SysfsPciBios(sysfs.root()).hasSiS6326(), c.opens)
+        << std::hex << c.vendor << ":" << c.device << " class " << c.classCode;
+  }
+}
+
+}  // namespace
+}  // namespace lowscan::linuxhw
