@@ -1,0 +1,311 @@
+// Scan line, the wait for vertical sync and page flipping, on the simulated
+// chip with both beam clocks, and on a scripted line counter where the exact
+// poll at which a wait ends is the point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modes/modes.h"
+#include "sis6326.h"
+#include "support/chip_test.h"
+
+namespace lowscan {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+size_t Polls(const std::string& trace) {
+  const std::vector<std::string> lines = Lines(trace);
+  return size_t(std::count(lines.begin(), lines.end(), "out 3D4 20"));
+}
+
+// A line counter that shows the next scripted line at each latch (CR20 read)
+// and stays on the last one; after `limit` polls it throws, so that a wait
+// that would never end shows as an exception rather than a hang.
+struct WaitedTooLong {};
+
+class ScriptedCounter final : public Platform {
+ public:
+  ScriptedCounter(std::vector<int> lines, size_t limit) : lines_(std::move(lines)), limit_(limit) {}
+  void outportb(uint16_t port, uint8_t value) override {
+    if (port == 0x3D4) index_ = value;
+  }
+  uint8_t inportb(uint16_t port) override {
+    if (port != 0x3D5) return 0xFF;
+    switch (index_) {
+      case 0x20:
+        if (polls_ == limit_) throw WaitedTooLong{};
+        line_ = lines_[std::min(polls_, lines_.size() - 1)];
+        ++polls_;
+        return 0x00;
+      case 0x1C:
+        return uint8_t(line_ & 0xFF);
+      case 0x1D:
+        return uint8_t(0xF8 | ((line_ >> 8) & 0x07));  // bits 7:3 are not the counter's
+      default:
+        return 0xFF;
+    }
+  }
+  int realModeInterrupt(int, RealModeRegs&) override { return 0; }
+  void maskInterrupts() override {}
+  void unmaskInterrupts() override {}
+  size_t polls() const { return polls_; }
+
+ private:
+  std::vector<int> lines_;
+  size_t limit_;
+  size_t polls_ = 0;
+  uint8_t index_ = 0;
+  int line_ = 0;
+};
+
+using FlipTest = test::ChipTest;
+
+TEST_F(FlipTest, ScanLineIsTheCounterLessTheSyncLine) {
+  SiS6326Model::Config config = test::testConfig();
+  config.steppingTotal = 2048;
+  rebuild(config);
+  chip.setCrtc(0x1D, 0xF8);  // bits the counter does not own
+  struct Case {
+    int counterBefore;  // each poll steps the counter on by one line first
+    int syncLine;
+    int expected;
+    const char* traffic;
+  };
+  const Case cases[] = {
+      {0x10F, 240, 32, "out 3D4 1C\nin 3D5 10\nout 3D4 1D\nin 3D5 F9\n"},
+      {2047, 240, -240, "out 3D4 1C\nin 3D5 00\nout 3D4 1D\nin 3D5 F8\n"},
+      {2046, 0, 2047, "out 3D4 1C\nin 3D5 FF\nout 3D4 1D\nin 3D5 FF\n"},
+      {99, INT_MIN, int(100u + 0x80000000u), nullptr},  // exact difference, wrapped to 32 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counterBefore);
+    chip.setLineCounter(c.counterBefore);
+    VSyncStartLine = c.syncLine;
+    chip.clearTranscript();
+    EXPECT_EQ(SiS6326_GetCurrentScanLine(), c.expected);
+    const std::vector<std::string> bus = Lines(trace());
+    ASSERT_EQ(bus.size(), 6u);
+    EXPECT_EQ(bus[0], "out 3D4 20");  // the latch, read first
+    if (c.traffic) {
+      EXPECT_EQ(trace().substr(trace().find("out 3D4 1C")), c.traffic);
+    }
+  }
+}
+
+struct Wait {
+  const char* name;
+  int syncLine;
+  std::vector<int> counter;
+  size_t polls;  // at which the wait returns
+};
+
+TEST_F(FlipTest, VSyncReturnsAtTheFirstPollOnOrPastTheNextSyncStart) {
+  const Wait cases[] = {
+      {"before the line", 240, {230, 235, 240, 241}, 3},
+      {"before, then past it", 240, {230, 250, 251}, 2},
+      {"on the line: waits out the frame", 240, {240, 250, 262, 0, 100, 239, 240, 241}, 7},
+      {"past the line", 240, {250, 262, 5, 241, 242}, 4},
+      {"no mode set: the wrap to 0 is the sync start", 0, {100, 101, 262, 0, 1}, 4},
+      {"no mode set: a wrap seen late", 0, {261, 262, 3, 4}, 3},
+      {"no mode set, started on line 0: waits out the frame", 0, {0, 1, 262, 0, 1}, 4},
+  };
+  for (const Wait& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedCounter script(c.counter, 1000);
+    setPlatform(&script);
+    VSyncStartLine = c.syncLine;
+    SiS6326_VSync();
+    EXPECT_EQ(script.polls(), c.polls);
+  }
+}
+
+TEST_F(FlipTest, VSyncOnACounterThatNeverMovesNeverReturns) {
+  const Wait cases[] = {
+      {"still past the line", 240, {250}, 0},
+      {"still before the line", 240, {100}, 0},
+      {"still, no mode set", 0, {0}, 0},
+  };
+  for (const Wait& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedCounter script(c.counter, 5000);
+    setPlatform(&script);
+    VSyncStartLine = c.syncLine;
+    EXPECT_THROW(SiS6326_VSync(), WaitedTooLong);
+    EXPECT_EQ(script.polls(), 5000u);
+  }
+}
+
+// The wait without the wrap test, polled on a counter that steps one line per
+// poll: how many polls it takes to return, or 0 when it never would.
+size_t WaitWithoutWrapTest(int start, int syncLine, int total) {
+  int line = start;
+  size_t polls = 0;
+  const size_t bound = 3 * size_t(total);
+  auto poll = [&] {
+    line = (line + 1) % total;
+    ++polls;
+    return line - syncLine;
+  };
+  int s = poll();
+  while (s >= 0 && polls < bound) s = poll();
+  while (s < 0 && polls < bound) s = poll();
+  return polls < bound ? polls : 0;
+}
+
+TEST_F(FlipTest, VSyncOnTheSteppingBeamEndsWhereTheWaitWithoutWrapTestEnds) {
+  // Anchors for the 640x480 sync line, counted by hand. Each poll steps the
+  // counter first, so from 246 the first poll already finds line 247.
+  const struct {
+    int start;
+    size_t polls;
+  } anchors[] = {{100, 147}, {245, 2}, {246, 264}, {250, 260}};
+  for (const auto& a : anchors) {
+    SCOPED_TRACE(a.start);
+    VSyncStartLine = 247;
+    chip.setLineCounter(a.start);
+    chip.clearTranscript();
+    SiS6326_VSync();
+    EXPECT_EQ(Polls(trace()), a.polls);
+    EXPECT_EQ(chip.lineCounter(), 247);
+  }
+  for (int sync : {1, 2, 100, 247, 262}) {
+    for (int start : {0, 1, 50, sync - 1, sync, sync + 1, 261, 262}) {
+      SCOPED_TRACE(::testing::Message() << "sync " << sync << " from " << start);
+      VSyncStartLine = sync;
+      chip.setLineCounter(start);
+      chip.clearTranscript();
+      SiS6326_VSync();
+      EXPECT_EQ(Polls(trace()), WaitWithoutWrapTest(start, sync, 263));
+      EXPECT_EQ(chip.lineCounter(), sync);
+    }
+  }
+}
+
+TEST_F(FlipTest, VSyncOnTheTimedBeamWaitsForTheNextSyncStart) {
+  SiS6326Model::Config config = test::testConfig();
+  config.beam = SiS6326Model::BeamClock::Timed;
+  rebuild(config);
+  ASSERT_EQ(setSiS6326_15KHz(), 1);  // 640x480: 263 lines a field, sync on line 247
+  const ModelTiming t = chip.timing();
+  const double lineUs = 1000.0 / t.lineRateKHz;
+  const double fieldUs = t.vTotal * lineUs;
+
+  SiS6326_VSync();
+  EXPECT_EQ(chip.lineCounter(), 247);
+
+  // Started on the sync line: one whole field later.
+  double start = chip.timeUs();
+  SiS6326_VSync();
+  EXPECT_EQ(chip.lineCounter(), 247);
+  EXPECT_NEAR(chip.timeUs() - start, fieldUs, 2 * lineUs);
+
+  // Started half a field later, before the line: the rest of the way only.
+  chip.advanceUs(fieldUs / 2);
+  start = chip.timeUs();
+  SiS6326_VSync();
+  EXPECT_EQ(chip.lineCounter(), 247);
+  EXPECT_NEAR(chip.timeUs() - start, fieldUs / 2, 2 * lineUs);
+}
+
+TEST_F(FlipTest, FlipProgramsTheOffsetAddressThenWaits) {
+  ScreenStartAddress = 0;
+  BytePerLine = 1280;
+  BytePerPixel = 2;
+  xoffset = 6;
+  yoffset = 0;
+  VSyncStartLine = 100;
+  chip.setLineCounter(50);
+  chip.clearTranscript();
+  EXPECT_EQ(SiS6326_Flip(10, 3), 0);
+  EXPECT_EQ(chip.timing().flipAddress, 3u * 1280 + 16 * 2);
+  EXPECT_TRUE(chip.timing().flipEnabled);
+  EXPECT_EQ(chip.lineCounter(), 100);
+
+  // Flip enable, the address writes ending with SR32, then nothing but polls.
+  const std::vector<std::string> bus = Lines(trace());
+  ASSERT_GE(bus.size(), 2u);
+  EXPECT_EQ(bus[0], "out 3C4 2F");
+  EXPECT_EQ(bus[1], "out 3C5 D4");
+  const size_t firstPoll = size_t(std::find(bus.begin(), bus.end(), "out 3D4 20") - bus.begin());
+  ASSERT_GE(firstPoll, 2u);
+  EXPECT_EQ(bus[firstPoll - 2], "out 3C4 32");
+  for (size_t i = firstPoll; i < bus.size(); ++i) {
+    const std::string& e = bus[i];
+    EXPECT_TRUE(e == "out 3D4 20" || e == "out 3D4 1C" || e == "out 3D4 1D" ||
+                e.rfind("in 3D5 ", 0) == 0)
+        << e;
+  }
+  EXPECT_EQ(Polls(trace()), 50u);
+}
+
+TEST_F(FlipTest, FlipAtTheOriginShowsTheStartTheModeSetProgrammed) {
+  _gfx_width = 320;
+  _gfx_height = 240;
+  gfx_display_columns = 312;
+  gfx_display_lines = 236;
+  gfx_xoffset = 10;
+  gfx_yoffset = 5;
+  chip.setCrtc(0x0C, 0x20);  // host's start address 0x2000
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  EXPECT_EQ(SiS6326_Flip(0, 0), 0);
+  EXPECT_EQ(chip.timing().flipAddress, chip.timing().startAddress);
+  EXPECT_EQ(chip.timing().flipAddress, 0x2000u + 6 + 3 * 640);
+
+  // Later settings do not move flips; only the saved state does.
+  gfx_xoffset = 500;
+  EXPECT_EQ(SiS6326_Flip(4, 2), 0);
+  EXPECT_EQ(chip.timing().flipAddress, 0x2000u + (4 + 6) + (2 + 3) * 640);
+}
+
+TEST_F(FlipTest, FlipReturnsWithoutAModeAndAfterAReset) {
+  EXPECT_EQ(SiS6326_Flip(5, 5), 0);  // all-zero state: address 0, sync line 0
+  EXPECT_EQ(chip.timing().flipAddress, 0u);
+  EXPECT_EQ(chip.lineCounter(), 0);
+
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  resetSiS6326_15KHz();
+  ASSERT_FALSE(chip.timing().flipEnabled);
+  EXPECT_EQ(SiS6326_Flip(0, 1), 0);
+  EXPECT_TRUE(chip.timing().flipEnabled);
+  EXPECT_EQ(chip.timing().flipAddress, uint32_t(ScreenStartAddress + BytePerLine));
+}
+
+TEST_F(FlipTest, ExtremeFlipAddressesWrapInsteadOfOverflowing) {
+  VSyncStartLine = 10;
+  struct Case {
+    int32_t start, pitch, pixel, xoff, yoff;
+    int x, y;
+    uint32_t expected;  // the 20 bits the flip registers keep (byte addressing)
+  };
+  const Case cases[] = {
+      // (2^32 - 2) x 2 is 0xFFFFFFFC modulo 2^32.
+      {0, 1280, 2, INT_MAX, 0, INT_MAX, 0, 0xFFFFCu},
+      // -2^32 lines of any pitch vanish modulo 2^32.
+      {0, 1280, 2, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0xFFFFCu},
+      // Every term extreme: (2^31 - 1) - 2 (2^31 - 1) + 2^63 is 0x80000001 modulo 2^32.
+      {INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0x00001u},
+  };
+  for (const Case& c : cases) {
+    ScreenStartAddress = c.start;
+    BytePerLine = c.pitch;
+    BytePerPixel = c.pixel;
+    xoffset = c.xoff;
+    yoffset = c.yoff;
+    chip.setLineCounter(0);
+    EXPECT_EQ(SiS6326_Flip(c.x, c.y), 0);
+    EXPECT_EQ(chip.timing().flipAddress, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lowscan

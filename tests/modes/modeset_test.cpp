@@ -1,0 +1,280 @@
+// Full mode sets on the simulated chip: the structure of the bus traffic
+// (interrupt framing, the register writes whose order matters), the timing
+// the chip ends up generating, the saved mode state and the log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "modes/modes.h"
+#include "report/report.h"
+#include "sis6326.h"
+#include "support/chip_test.h"
+
+namespace lowscan {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Index of the first occurrence of block in lines at or after from; npos if none.
+size_t Find(const std::vector<std::string>& lines, const std::vector<std::string>& block,
+            size_t from = 0) {
+  auto it = std::search(lines.begin() + std::min(from, lines.size()), lines.end(), block.begin(),
+                        block.end());
+  return it == lines.end() ? std::string::npos : size_t(it - lines.begin());
+}
+
+std::string Hex(const char* fmt, unsigned value) {
+  char text[32];
+  std::snprintf(text, sizeof text, fmt, value);
+  return text;
+}
+
+// readyVgaRegs, then the table's 15 index/value pairs, as the bus shows them.
+std::vector<std::string> TableWrites(const RegisterSetting* scr, uint8_t cr11Before) {
+  std::vector<std::string> block = {"out 3D4 11", Hex("in 3D5 %02X", cr11Before), "out 3D4 11",
+                                    Hex("out 3D5 %02X", cr11Before & 0x7F)};
+  for (int i = 0; i < CRTC_TABLE_ENTRIES; ++i) {
+    block.push_back(Hex("out 3D4 %02X", scr[i].index));
+    block.push_back(Hex("out 3D5 %02X", scr[i].value));
+  }
+  return block;
+}
+
+class ModeSetTest : public test::ChipTest {
+ protected:
+  void SetUp() override {
+    test::ChipTest::SetUp();
+    // A host's graphics mode: start address 0x1000, byte addressing, 640-byte pitch, 8 bpp.
+    chip.setCrtc(0x0C, 0x10);
+    chip.setCrtc(0x0D, 0x00);
+  }
+};
+
+TEST_F(ModeSetTest, DefaultModeIsProgrammedInsideOneMaskedStretch) {
+  const uint8_t cr11 = chip.crtc(0x11);
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  const std::vector<std::string> bus = Lines(trace());
+
+  // Framed by one mask and one unmask, with every port access inside.
+  ASSERT_GE(bus.size(), 2u);
+  EXPECT_EQ(bus.front(), "mask");
+  EXPECT_EQ(bus.back(), "unmask");
+  EXPECT_EQ(std::count(bus.begin(), bus.end(), "mask"), 1);
+  EXPECT_EQ(std::count(bus.begin(), bus.end(), "unmask"), 1);
+  EXPECT_EQ(chip.portAccessesMasked(), chip.portAccesses());
+  EXPECT_FALSE(chip.interruptsMasked());
+
+  // The milestones, in order: signal off first, the table, the clock with its
+  // settle reads straight after SR2B, signal on, flipping on last.
+  const size_t signalOff = Find(bus, {"out 3D4 17", "in 3D5 E3", "out 3D4 17", "out 3D5 63"});
+  const size_t table = Find(bus, TableWrites(scr640x480, cr11));
+  const size_t clock = Find(bus, {"out 3C4 2B", "out 3C5 5E"});
+  const size_t signalOn = Find(bus, {"out 3D4 17", "in 3D5 63", "out 3D4 17", "out 3D5 E3"});
+  EXPECT_EQ(signalOff, 1u);
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_LT(signalOff, table);
+  ASSERT_NE(clock, std::string::npos);
+  EXPECT_LT(table, clock);
+  ASSERT_LT(clock + 2, bus.size());
+  EXPECT_EQ(bus[clock + 2].substr(0, 7), "in 3DA ");
+  EXPECT_NE(bus[clock + 2].find(" x524288"), std::string::npos) << bus[clock + 2];
+  ASSERT_NE(signalOn, std::string::npos);
+  EXPECT_LT(clock, signalOn);
+  EXPECT_EQ(Find(bus, {"out 3C4 2F", "out 3C5 D4", "unmask"}), bus.size() - 3);
+
+  const ModelTiming t = chip.timing();
+  EXPECT_EQ(t.hTotal, 800);
+  EXPECT_EQ(t.hDispEnd, 640);
+  EXPECT_EQ(t.hBlankStart, 648);
+  EXPECT_EQ(t.hSyncStart, 672);
+  EXPECT_EQ(t.hSyncEnd, 728);
+  EXPECT_EQ(t.hBlankEnd, 792);
+  EXPECT_EQ(t.vTotal, 263);
+  EXPECT_EQ(t.vDispEnd, 240);
+  EXPECT_EQ(t.vBlankStart, 242);
+  EXPECT_EQ(t.vSyncStart, 247);
+  EXPECT_EQ(t.vSyncEnd, 249);
+  EXPECT_EQ(t.vBlankEnd, 261);
+  EXPECT_NEAR(t.pixelClockMHz, 12.6246, 1e-4);
+  EXPECT_NEAR(t.lineRateKHz, 15.78, 5e-3);
+  EXPECT_NEAR(t.fieldRateHz, 60.0, 5e-2);
+  EXPECT_TRUE(t.interlaced);
+  EXPECT_TRUE(t.hSyncNegative);
+  EXPECT_TRUE(t.vSyncNegative);
+  EXPECT_TRUE(t.signalGenerated);
+  EXPECT_TRUE(t.flipEnabled);
+  // Offsets 0: the start address is written back unchanged; interlace doubles the pitch.
+  EXPECT_EQ(t.startAddress, 0x1000u);
+  EXPECT_EQ(t.pitchBytes, 1280);
+
+  EXPECT_EQ(ScreenStartAddress, 0x1000);
+  EXPECT_EQ(BytePerPixel, 1);
+  EXPECT_EQ(BytePerLine, 640);
+  EXPECT_EQ(VSyncStartLine, 247);
+  EXPECT_EQ(xoffset, 0);
+  EXPECT_EQ(yoffset, 0);
+}
+
+TEST_F(ModeSetTest, LogLinesComeInTheirOrderBeforeTheReport) {
+  logOn();
+  center_x = 100;
+  center_y = -10;
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  const std::vector<std::string> lines = Lines(logText());
+  const std::vector<std::string> head = {
+      "sis6326: _gfx_width.... 640",
+      "sis6326: _gfx_height... 480",
+      "sis6326: misc->hskew.. 0",  // the mode's skew
+      "sis6326: misc->hskew.. 0",  // the centred sync start's skew
+      "sis6326: center_x 56",
+      "sis6326: center_y -4",
+      "sis6326: gfx_display_columns. 0",
+      "sis6326: gfx_display_lines... 0",
+      "sis6326: x................... 640",
+      "sis6326: y................... 480",
+      "sis6326: MCLK:",
+  };
+  ASSERT_GT(lines.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("sis6326: ", 0), 0u) << line;
+
+  // Centring moved the pulses before the sync line was saved.
+  EXPECT_EQ(chip.timing().hSyncStart, 728);
+  EXPECT_EQ(chip.timing().vSyncStart, 243);
+  EXPECT_EQ(VSyncStartLine, 243);
+}
+
+TEST_F(ModeSetTest, OnlyTheNonZeroCentringShiftIsApplied) {
+  logOn();
+  center_y = 5;
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  const std::string text = logText();
+  EXPECT_EQ(text.find("center_x"), std::string::npos);
+  EXPECT_NE(text.find("sis6326: center_y 5\n"), std::string::npos);
+  EXPECT_EQ(chip.timing().hSyncStart, 672);
+  EXPECT_EQ(chip.timing().vSyncStart, 252);
+}
+
+TEST_F(ModeSetTest, OffsetsMoveTheStartAddressButNotTheSavedOne) {
+  _gfx_width = 320;
+  _gfx_height = 240;
+  gfx_display_columns = 312;
+  gfx_display_lines = 240;
+  gfx_xoffset = 10;
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  EXPECT_EQ(xoffset, 6);
+  EXPECT_EQ(yoffset, 0);
+  EXPECT_EQ(ScreenStartAddress, 0x1000);
+  EXPECT_EQ(chip.timing().startAddress, 0x1006u);
+  EXPECT_FALSE(chip.timing().interlaced);
+  EXPECT_EQ(chip.timing().pitchBytes, 640);
+}
+
+TEST_F(ModeSetTest, ExtremeOffsetsWrapTheStartAddressInsteadOfOverflowing) {
+  chip.setSeq(0x06, 0x0A);  // 16 bpp
+  _gfx_width = 320;
+  _gfx_height = 240;
+  gfx_xoffset = INT_MAX;
+  gfx_yoffset = INT_MAX;
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  EXPECT_EQ(xoffset, INT_MAX - 160);
+  EXPECT_EQ(yoffset, INT_MAX - 120);
+  // 0x1000 + 2 x xoffset + 640 x yoffset is 0xFFFEE03E modulo 2^32; the register keeps 20 bits.
+  EXPECT_EQ(chip.timing().startAddress, 0xEE03Eu);
+}
+
+TEST_F(ModeSetTest, PitchIsSavedBeforeInterlaceChangesIt) {
+  chip.setCrtc(0x13, 0xA0);  // 1280 bytes
+  ASSERT_EQ(setSiS6326_15KHz(), 1);  // 640x480, interlaced
+  EXPECT_EQ(BytePerLine, 1280);
+  EXPECT_EQ(chip.timing().pitchBytes, 2560);
+
+  _gfx_width = 320;
+  _gfx_height = 240;
+  ASSERT_EQ(setSiS6326_15KHz(), 1);  // progressive again
+  EXPECT_EQ(BytePerLine, 2560);
+  EXPECT_EQ(chip.timing().pitchBytes, 1280);
+  EXPECT_FALSE(chip.timing().interlaced);
+  EXPECT_EQ(chip.timing().hDispEnd, 320);
+}
+
+TEST_F(ModeSetTest, NoFittingModeTouchesNothing) {
+  logOn();
+  _gfx_width = 31;
+  gfx_display_columns = 320;
+  gfx_display_lines = 240;
+  xoffset = 7;
+  yoffset = 9;
+  ScreenStartAddress = 1234;
+  VSyncStartLine = 99;
+  EXPECT_EQ(setSiS6326_15KHz(), 0);
+  EXPECT_EQ(trace(), "");
+  EXPECT_EQ(chip.maskCount(), 0u);
+  EXPECT_EQ(xoffset, 7);
+  EXPECT_EQ(yoffset, 9);
+  EXPECT_EQ(ScreenStartAddress, 1234);
+  EXPECT_EQ(VSyncStartLine, 99);
+  EXPECT_EQ(logText(),
+            "sis6326: _gfx_width.... 31\n"
+            "sis6326: _gfx_height... 480\n"
+            "sis6326: use 31KHz\n"
+            "sis6326: Unsupported 320x240 @ 0Hz mode\n");
+}
+
+TEST_F(ModeSetTest, ReportOnlyRunIsExactlyTheReport) {
+  SiS6326_ThresholdHigh_flag = 1;
+  SiS6326_DRAM_controller_one_cycle_write_enable = 1;
+  // What the report alone does on an identical chip.
+  test::CapturedStream reportLog;
+  errorlog = reportLog.stream();
+  sis6326info();
+  const std::string reportTrace = takeTrace();
+  const std::string reportText = reportLog.text();
+  ASSERT_NE(reportText, "");
+
+  for (int flag : {1, -1}) {
+    SCOPED_TRACE(flag);
+    rebuild(test::testConfig());
+    chip.setCrtc(0x0C, 0x10);
+    setPlatform(&chip);
+    logOn();
+    log.clear();
+    info_only = flag;
+    xoffset = 3;
+    EXPECT_EQ(setSiS6326_15KHz(), 1);
+    EXPECT_EQ(trace(), reportTrace);
+    EXPECT_EQ(logText(), reportText);
+    EXPECT_EQ(chip.maskCount(), 0u);
+    EXPECT_EQ(xoffset, 3);
+    EXPECT_EQ(VSyncStartLine, 0);
+  }
+}
+
+TEST_F(ModeSetTest, ResetOnlySwitchesFlippingOff) {
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  const ModelTiming before = chip.timing();
+  chip.clearTranscript();
+  resetSiS6326_15KHz();
+  EXPECT_EQ(takeTrace(), "out 3C4 2F\nout 3C5 C4\n");
+  resetSiS6326_15KHz();
+  EXPECT_EQ(takeTrace(), "out 3C4 2F\nout 3C5 C4\n");
+  const ModelTiming after = chip.timing();
+  EXPECT_FALSE(after.flipEnabled);
+  EXPECT_EQ(after.hTotal, before.hTotal);
+  EXPECT_EQ(after.vSyncStart, before.vSyncStart);
+  EXPECT_EQ(after.startAddress, before.startAddress);
+  EXPECT_EQ(VSyncStartLine, 247);
+}
+
+}  // namespace
+}  // namespace lowscan
