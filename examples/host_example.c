@@ -11,6 +11,9 @@
 #include <string.h>
 
 #include "sis6326.h"
+#ifdef EXAMPLE_ON_LINUX_HARDWARE
+#include "sis6326_linux.h"
+#endif
 
 enum { WIDTH = 320, HEIGHT = 240, PAGES = 2, FRAMES = 8 };
 
@@ -29,6 +32,9 @@ static void draw(int page, int frame) {
 int main(void) {
   int frame;
 
+#ifdef EXAMPLE_ON_LINUX_HARDWARE
+  SiS6326_UseLinuxHardware(); /* else the driver runs on its simulated chip */
+#endif
   /* Width and height 0: the smallest 15 kHz mode that holds the picture. */
   _gfx_width = 0;
   _gfx_height = 0;
