@@ -41,8 +41,11 @@ void twoChipsMadeOutOfOrder(test::FakeSysfs& t) {
 const FindCase kFindCases[] = {
     {"no device", hostBridge, 0x1039, 0, 0x86, 0xFFFF},
     {"device at index 0",
-     [](test::FakeSysfs& t) { hostBridge(t), t.add("0000:01:00.0", 0x1039, 0x6326); }, 0x1039, 0,
-     0x00, 0x0100},
+     [](test::FakeSysfs& t) {
+       hostBridge(t);
+       t.add("0000:01:00.0", 0x1039, 0x6326);
+     },
+     0x1039, 0, 0x00, 0x0100},
     {"device and function numbers in BL",
      [](test::FakeSysfs& t) { t.add("0000:00:0d.2", 0x1039, 0x6326); }, 0x1039, 0, 0x00, 0x006A},
     {"two devices, index 0 is the lower bus", twoChipsMadeOutOfOrder, 0x1039, 0, 0x00, 0x0100},

@@ -8,8 +8,9 @@
 
 namespace lowscan {
 
-namespace linuxhw {
+namespace {
 
+// Why the ports stay closed, as one line without its newline.
 std::string refusalText(int error, const std::string& sysfsRoot, bool deviceFound) {
   if (!deviceFound)
     return "lowscan: no SiS 6326 (PCI 1039:6326, VGA class) listed in " + sysfsRoot +
@@ -19,7 +20,7 @@ std::string refusalText(int error, const std::string& sysfsRoot, bool deviceFoun
   return std::string("lowscan: cannot open the VGA ports: ") + std::strerror(error);
 }
 
-}  // namespace linuxhw
+}  // namespace
 
 LinuxPlatform::LinuxPlatform(std::string sysfsRoot, linuxhw::PortAccess& ports)
     : bios_(std::move(sysfsRoot)), ports_(ports) {}
@@ -34,7 +35,7 @@ void LinuxPlatform::openPorts() {
   // A port instruction without permission would be a SIGSEGV; without the
   // chip it would program whatever else answers there. Neither is a state a
   // caller could recover from, so the program ends here, ports untouched.
-  std::fprintf(stderr, "%s\n", linuxhw::refusalText(error, bios_.root(), found).c_str());
+  std::fprintf(stderr, "%s\n", refusalText(error, bios_.root(), found).c_str());
   std::exit(EXIT_FAILURE);
 }
 

@@ -38,13 +38,10 @@ class PortAccess {
   virtual void out(uint16_t port, uint8_t value) = 0;
 };
 
-// 0x3C0-0x3DF: attribute, sequencer, DAC, graphics, CRT controller, Input
-// Status 1 and Misc Output; every port the driver uses and no other.
+// 0x3C0-0x3DF: the smallest range that holds every port the driver uses
+// (attribute controller, sequencer, Misc Output, CRT controller, Input Status 1).
 constexpr uint16_t VGA_PORT_FIRST = 0x3C0;
 constexpr uint16_t VGA_PORT_COUNT = 0x20;
-
-// "lowscan: ..." explaining why the ports stay closed, without the newline.
-std::string refusalText(int error, const std::string& sysfsRoot, bool deviceFound);
 
 }  // namespace linuxhw
 

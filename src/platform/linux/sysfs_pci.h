@@ -40,8 +40,10 @@ class SysfsPciBios {
   explicit SysfsPciBios(std::string sysfsRoot) : root_(std::move(sysfsRoot)) {}
 
   // Interrupt 1Ah with AH = B1h: B101h and B102h are answered, any other PCI
-  // BIOS function gets status 81h (unsupported). Returns 0 when answered and
-  // -1, with regs untouched, for anything that is not a PCI BIOS call.
+  // BIOS function gets status 81h (unsupported). Without a PCI bus in sysfs
+  // B101h reports carry as a missing BIOS does. Returns 0 when answered and
+  // -1, with regs untouched, for anything else (another vector or function,
+  // or a call other than B101h while there is no PCI bus).
   int call(int vector, RealModeRegs& regs) const;
 
   // A SiS 6326 of VGA class is on the bus: the only case in which the VGA
