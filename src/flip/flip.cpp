@@ -14,21 +14,22 @@ extern "C" int SiS6326_GetCurrentScanLine(void) {
   using namespace lowscan;
   GetCrtcData(vga::CR20_LINE_COUNTER_LATCH);
   const int low = GetCrtcData(vga::CR1C_LINE_COUNTER_LOW);
-  const int high = static_cast<int>(
-      vga::CR1D_LINE_COUNTER_HIGH_BITS.get(static_cast<uint32_t>(GetCrtcData(vga::CR1D_LINE_COUNTER_HIGH))));
+  const uint32_t cr1d = static_cast<uint32_t>(GetCrtcData(vga::CR1D_LINE_COUNTER_HIGH));
+  const int high = static_cast<int>(vga::CR1D_LINE_COUNTER_HIGH_BITS.get(cr1d));
   const int counter = low + 256 * high;  // 0..2047
   // Exact in 64 bits for any saved line; the low 32 bits are the result.
   return static_cast<int32_t>(static_cast<int64_t>(counter) - VSyncStartLine);
 }
 
-// Returns at the first poll that finds the beam on or past the sync start
-// line after the beam has been before it. Started on or past that line, the
-// wait first sees the current frame out: it waits for a poll before the line,
-// or for the counter to run backwards, which only happens when it wraps into
-// a new frame. The second test matters when the sync line is 0 (no mode set
-// yet): no poll then lies before it, and the counter's wrap to 0 is the start
-// of the next sync. The wait has no time limit; a counter that never moves
-// never lets it end.
+// Waits for the beam to reach the sync start line of the next frame: while
+// the polls find it on or past the line, the current frame's sync has already
+// begun, so it first waits for a poll before the line, then for one on or past
+// it. A counter that runs backwards has wrapped into a new frame, and that too
+// ends the first wait; this matters when the sync line is 0 (no mode set yet),
+// where no poll ever lies before the line and the wrap to line 0 is the start
+// of the next sync. On a counter that steps forward and wraps to 0, the wrap
+// test ends no wait sooner than the plain two waits would. There is no time
+// limit: a counter that never moves never lets the wait end.
 extern "C" void SiS6326_VSync(void) {
   int line = SiS6326_GetCurrentScanLine();
   while (line >= 0) {
@@ -43,7 +44,9 @@ extern "C" void SiS6326_VSync(void) {
 extern "C" int SiS6326_Flip(int x, int y) {
   using namespace lowscan;
   EnableFlip();
-  SetFlipAddress(PixelAddress(static_cast<int64_t>(x) + xoffset, static_cast<int64_t>(y) + yoffset));
+  const int64_t column = static_cast<int64_t>(x) + xoffset;
+  const int64_t line = static_cast<int64_t>(y) + yoffset;
+  SetFlipAddress(PixelAddress(column, line));
   SiS6326_VSync();
   return 0;
 }

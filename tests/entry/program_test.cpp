@@ -78,8 +78,8 @@ TEST(Program, WithoutTheChipOnlyTheConsoleLinesAppear) {
   for (const char* bios : {"absent", "nodevice"}) {
     for (int words : {0, 2}) {
       SCOPED_TRACE(::testing::Message() << bios << ", " << words << " words");
-      const ProcessRun run = RunProgram(std::string("LOWSCAN_PROBE_BIOS=") + bios + " '" + LOWSCAN_PROBE +
-                                 "'" + kWords[words]);
+      const ProcessRun run = RunProgram(std::string("LOWSCAN_PROBE_BIOS=") + bios + " '" +
+                                        LOWSCAN_PROBE + "'" + kWords[words]);
       EXPECT_EQ(run.status, 0);
       // Detection fails through the BIOS alone: not one port is touched.
       EXPECT_EQ(run.out, ConsoleLines(words) +

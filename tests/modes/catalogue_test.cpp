@@ -62,7 +62,8 @@ TEST_P(CatalogueTest, ModeDecodesToItsRecord) {
   EXPECT_EQ(t.interlaced, m.interlace != 0);
 
   // 3: the dot clock the clock fields describe, and the one the chip runs at.
-  const double dot = 14.31818 * m.numerator / m.denominator * m.divider / m.postscaler / m.seqdivider;
+  const double dot =
+      14.31818 * m.numerator / m.denominator * m.divider / m.postscaler / m.seqdivider;
   EXPECT_NEAR(Round(dot, 4), m.dotclock, 1e-9);
   EXPECT_NEAR(t.pixelClockMHz, dot, 1e-6);
 

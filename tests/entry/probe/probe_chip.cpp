@@ -27,7 +27,8 @@ lowscan::SiS6326Model chip(ProbeConfig());
 
 void Report() {
   const lowscan::ModelTiming t = chip.timing();
-  std::printf("chip: %dx%d%s flip=%d masked=%d accesses=%llu SR08=%02X SR09=%02X SR34=%02X SR35=%02X\n",
+  std::printf("chip: %dx%d%s flip=%d masked=%d accesses=%llu "
+              "SR08=%02X SR09=%02X SR34=%02X SR35=%02X\n",
               t.hDispEnd, t.vDispEnd, t.interlaced ? " interlaced" : "", t.flipEnabled ? 1 : 0,
               chip.interruptsMasked() ? 1 : 0, static_cast<unsigned long long>(chip.portAccesses()),
               chip.seq(0x08), chip.seq(0x09), chip.seq(0x34), chip.seq(0x35));
