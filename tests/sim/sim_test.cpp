@@ -1,0 +1,541 @@
+// lowscan-sim run as a user runs it: a separate process, its standard output,
+// standard error and exit status.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lowscan/model.h"
+#include "sis6326.h"
+#include "support/chip_test.h"
+
+extern char** environ;
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+#ifdef LOWSCAN_SIM_PATH
+
+struct Outcome {
+  std::string out, err;
+  int status = -1;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/lowscan-sim-test-XXXXXX";
+    path_ = mkdtemp(name) ? name : "";
+  }
+  ~TempDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Outcome runSim(const std::vector<std::string>& args) {
+  TempDir dir;
+  const std::string outPath = dir.file("out"), errPath = dir.file("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> words{LOWSCAN_SIM_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  Outcome o;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, LOWSCAN_SIM_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  o.out = slurp(outPath);
+  o.err = slurp(errPath);
+  return o;
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += (s.empty() ? "" : " ") + a;
+  return s;
+}
+
+// Compares with a file under golden/; LOWSCAN_UPDATE_GOLDEN=1 rewrites it instead.
+void expectGolden(const std::string& name, const std::string& actual) {
+  const std::string path = std::string(LOWSCAN_SIM_GOLDEN_DIR) + "/" + name;
+  if (std::getenv("LOWSCAN_UPDATE_GOLDEN")) {
+    std::ofstream(path, std::ios::binary) << actual;
+    GTEST_SKIP() << "rewrote " << path;
+  }
+  EXPECT_EQ(slurp(path), actual) << "golden file " << path;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The line of out that starts with prefix, or "".
+std::string lineStarting(const std::string& out, const std::string& prefix) {
+  for (const std::string& l : lines(out))
+    if (l.rfind(prefix, 0) == 0) return l;
+  return "";
+}
+
+// ---------------------------------------------------------------- the main job
+
+TEST(SimRun, DefaultRunShowsTheDriversLogThenTheMeasuredSummary) {
+  const Outcome o = runSim({});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  expectGolden("default.txt", o.out);
+}
+
+TEST(SimRun, CatalogueTableMeasuresEveryMode) {
+  const Outcome o = runSim({"--list"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  expectGolden("list.txt", o.out);
+}
+
+struct SummaryCase {
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> shown;  // lines or parts of lines the output holds
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* os) { *os << joined(c.args); }
+
+class SimSummary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(SimSummary, ShowsWhatTheChipDoes) {
+  const SummaryCase& c = GetParam();
+  const Outcome o = runSim(c.args);
+  EXPECT_EQ(o.status, c.status) << joined(c.args);
+  EXPECT_EQ(o.err, "");
+  for (const std::string& s : c.shown) EXPECT_THAT(o.out, HasSubstr(s)) << joined(c.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SimSummary,
+    ::testing::Values(
+        // The two 24 kHz modes that share a size with a 15 kHz one.
+        SummaryCase{{"--size", "400x304", "--24khz"}, 0, {"  mode           400x304h, 24 kHz class\n"}},
+        SummaryCase{{"--mode", "400x304"}, 0, {"  mode           400x304, 15 kHz class\n", "16.499 kHz"}},
+        SummaryCase{{"--mode", "368x288h"}, 0, {"  mode           368x288h, 24 kHz class\n"}},
+        // The exact search misses and the host's picture picks the mode.
+        SummaryCase{{"--size", "288x224", "--display", "288x224"},
+                    0,
+                    {"sis6326: Unsupported 288x224 @ 0Hz mode\n", "sis6326: Using 288x240 @ 60.00Hz\n",
+                     "  mode           288x240, 15 kHz class\n"}},
+        // Centring offset 4: the start moves 6 pixels into the picture at x 10.
+        SummaryCase{{"--size", "320x240", "--display", "312x240", "--offset", "10,0"},
+                    0,
+                    {"  start address  0x00000006, moved from the host's 0x00000000 by 0 lines and 6 pixels\n",
+                     "shows at column 4, line 0: margins left 4, right 4, top 0, bottom 0\n"}},
+        // A shift beyond the margin stops 8 pixels before the blank end.
+        SummaryCase{{"--center-x", "100"}, 0, {"sis6326: center_x 56\n", "  sync at        728-784 "}},
+        SummaryCase{{"--center-y", "-10"}, 0, {"sis6326: center_y -4\n", "243-245\n"}},
+        // A selector: two classes decoded, size from the (empty) host picture.
+        SummaryCase{{"--selector", "2415", "--display", "200x200"},
+                    0,
+                    {"sis6326: use 15KHz\nsis6326: use 24KHz\n", "  mode           320x240, 15 kHz class\n"}},
+        SummaryCase{{"--selector", "31"},
+                    1,
+                    {"sis6326: use 31KHz\n", "  driver         no catalogue mode fits the request; nothing set\n",
+                     "  on the wire    640x480, not a catalogue mode (the host's mode)\n", "31.469 kHz"}},
+        // Report only: the chip keeps the host's 31 kHz mode and is never masked.
+        SummaryCase{{"--info-only", "--threshold-high"},
+                    0,
+                    {"sis6326: Threshold High 13 -> 7\n", "  driver         report and tuning only; no mode set\n",
+                     "  interrupts     never masked\n"}},
+        SummaryCase{{"--flip", "10,3", "--size", "320x240", "--display", "312x240", "--offset", "10,0"},
+                    0,
+                    {"  flip 10,3      flip address 0x00000790, flipping on, ", "  flipping       off at the end\n"}}));
+
+// The stand-alone program's console lines come before detection; only the
+// number of words counts, so five behave as three.
+TEST(SimRun, ArgsRunAsTheStandAloneProgram) {
+  const Outcome one = runSim({"--args", "1"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_THAT(one.out, StartsWith("Change Threshold\n15.75KHz: "));
+  EXPECT_THAT(one.out, HasSubstr("sis6326: Threshold Low 8 -> 0\n"));
+  EXPECT_THAT(one.out, ::testing::Not(HasSubstr("PCI Burst")));
+
+  const Outcome three = runSim({"--args", "3"});
+  EXPECT_THAT(three.out, StartsWith("Change Threshold\nEnable_PCI_burst_write_zero_wait\n"
+                                    "DRAM_controller_one_cycle_write_enable\n15.75KHz: "));
+  EXPECT_THAT(three.out, HasSubstr("sis6326: PCI Burst write zero-wait enabled\n"));
+  EXPECT_THAT(three.out, HasSubstr("sis6326: DRAM controller one cycle write enable\n"));
+  EXPECT_EQ(runSim({"--args", "5"}).out, three.out);
+}
+
+// The transcript printed is the chip's own: the same run made here on a model
+// of the same configuration gives the same text.
+TEST(SimRun, TraceIsTheChipsTranscript) {
+  const Outcome o = runSim({"--trace"});
+  ASSERT_EQ(o.status, 0);
+  const std::string head = "\nlowscan-sim: bus transcript of the run\n";
+  const size_t from = o.out.find(head);
+  const size_t to = o.out.find("\nlowscan-sim: measured on the simulated SiS 6326\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  const std::string printed = o.out.substr(from + head.size(), to - from - head.size());
+
+  lowscan::SiS6326Model::Config config;
+  config.beam = lowscan::SiS6326Model::BeamClock::Timed;
+  config.accessCostUs = 1.0;
+  lowscan::SiS6326Model chip(config);
+  lowscan::test::restoreInitialState();
+  lowscan::test::CapturedStream log;
+  errorlog = log.stream();  // the log's getters make bus traffic of their own
+  lowscan::Platform* previous = lowscan::setPlatform(&chip);
+  ASSERT_EQ(detectSiS6326(), 1);
+  setSiS6326_15KHz();
+  resetSiS6326_15KHz();
+  lowscan::setPlatform(previous);
+  lowscan::test::restoreInitialState();
+
+  EXPECT_EQ(printed, chip.transcriptText());
+  EXPECT_THAT(printed, StartsWith("int 1A "));
+  EXPECT_THAT(printed, HasSubstr("\nmask\n"));
+  EXPECT_THAT(printed, HasSubstr("\nunmask\n"));
+}
+
+// ---------------------------------------------------------------- modelines
+
+TEST(SimModeline, InterlacedCountsTheFrameProgressiveTheField) {
+  EXPECT_EQ(lineStarting(runSim({"--mode", "640x480i", "--modeline"}).out, "Modeline"),
+            "Modeline \"640x480i\" 12.6246 640 672 728 800 480 494 498 526 Interlace -HSync -VSync");
+  EXPECT_EQ(lineStarting(runSim({"--size", "320x240", "--modeline"}).out, "Modeline"),
+            "Modeline \"320x240\" 6.3123 320 346 368 400 240 247 249 263 -HSync -VSync");
+}
+
+// A modeline's own arithmetic, clock / (htotal x vtotal), doubled for
+// Interlace, gives back the field rate the table measured, for every mode.
+TEST(SimModeline, RefreshArithmeticGivesTheFieldRateOfEveryMode) {
+  const Outcome o = runSim({"--list", "--modeline"});
+  ASSERT_EQ(o.status, 0);
+  int checked = 0;
+  for (const std::string& l : lines(o.out)) {
+    if (l.rfind("Modeline", 0) != 0) continue;
+    char name[32] = {};
+    double clock = 0;
+    int hd, hss, hse, ht, vd, vss, vse, vt;
+    ASSERT_EQ(std::sscanf(l.c_str(), "Modeline \"%31[^\"]\" %lf %d %d %d %d %d %d %d %d", name, &clock, &hd, &hss,
+                          &hse, &ht, &vd, &vss, &vse, &vt),
+              10)
+        << l;
+    const bool interlace = l.find(" Interlace ") != std::string::npos;
+    const double refresh = clock * 1e6 / (double(ht) * vt) * (interlace ? 2 : 1);
+    const std::string row = lineStarting(o.out, std::string(name) + " ");
+    ASSERT_FALSE(row.empty()) << name;
+    double fieldHz = 0;
+    std::istringstream cols(row);
+    std::string word;
+    for (int i = 0; i < 8 && cols >> word; ++i) fieldHz = std::atof(word.c_str());  // 8th word: field Hz
+    EXPECT_NEAR(refresh, fieldHz, 0.006) << l;
+    EXPECT_EQ(interlace, name[std::strlen(name) - 1] == 'i') << l;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 30);
+}
+
+// ---------------------------------------------------------------- monitor ranges
+
+struct MonitorCase {
+  std::vector<std::string> args;
+  int status;
+  std::string result;  // the result line
+};
+
+void PrintTo(const MonitorCase& c, std::ostream* os) { *os << joined(c.args); }
+
+class SimMonitor : public ::testing::TestWithParam<MonitorCase> {};
+
+TEST_P(SimMonitor, LimitsDecideTheExitStatus) {
+  const MonitorCase& c = GetParam();
+  const Outcome o = runSim(c.args);
+  EXPECT_EQ(o.status, c.status) << joined(c.args);
+  EXPECT_EQ(lineStarting(o.out, "  result  "), c.result) << o.out;
+}
+
+const char* ARCADE_15 =
+    "15625-16200, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576";
+
+INSTANTIATE_TEST_SUITE_P(
+    Presets, SimMonitor,
+    ::testing::Values(
+        MonitorCase{{"--mode", "640x480i", "--monitor", "arcade_15"}, 0, "  result         640x480i fits arcade_15"},
+        MonitorCase{{"--mode", "640x480i", "--monitor", ARCADE_15}, 0, "  result         640x480i fits the given range"},
+        MonitorCase{{"--mode", "640x480i", "--monitor", "generic_15"},
+                    1,
+                    "  result         640x480i does not fit generic_15: line rate"},
+        MonitorCase{{"--mode", "512x384", "--monitor", "arcade_25"},
+                    1,
+                    "  result         512x384 does not fit arcade_25: line rate"},
+        MonitorCase{{"--mode", "512x384", "--monitor", "arcade_25", "--tolerance", "1"},
+                    0,
+                    "  result         512x384 fits arcade_25"},
+        MonitorCase{{"--mode", "400x304", "--monitor", "pal"},
+                    1,
+                    "  result         400x304 does not fit pal: line rate, field rate, active lines"},
+        // Progressive 240 lines against an NTSC point: only the rates miss.
+        MonitorCase{{"--mode", "320x240", "--monitor", "ntsc", "--tolerance", "0.5"},
+                    0,
+                    "  result         320x240 fits ntsc"},
+        MonitorCase{{"--mode", "320x240", "--monitor",
+                     "15625-16200, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 1, 0, 192, 288, 448, 576"},
+                    1,
+                    "  result         320x240 does not fit the given range: hsync polarity"}));
+
+// The monitor section of an output.
+std::string monitorSection(const std::string& out) {
+  const size_t at = out.find("\nmonitor ");
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
+TEST(SimMonitorReport, ShowsDistanceFromThePointAndThePreferredTimes) {
+  const std::string o = monitorSection(runSim({"--mode", "512x384", "--monitor", "arcade_25"}).out);
+  EXPECT_EQ(lineStarting(o, "  line rate "),
+            "  line rate       24898.04 Hz        24960.00 Hz            -61.96 Hz (-0.248%)    FAIL");
+  EXPECT_EQ(lineStarting(o, "  active lines"),
+            "  active lines    384 progressive    384-400                0                      ok");
+  EXPECT_EQ(lineStarting(o, "  h sync pulse"), "  h sync pulse    5.020 us           4.000 us");
+  const std::string tolerated =
+      monitorSection(runSim({"--mode", "512x384", "--monitor", "arcade_25", "--tolerance", "1"}).out);
+  EXPECT_THAT(tolerated, HasSubstr("\n  tolerance      1% on the line and field rates\n"));
+  EXPECT_THAT(lineStarting(tolerated, "  line rate "), ::testing::EndsWith("ok, within tolerance"));
+}
+
+TEST(SimMonitorReport, ListSaysForEveryModeWhetherItFits) {
+  const Outcome o = runSim({"--list", "--monitor", "arcade_15"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_THAT(lineStarting(o.out, "640x480i "), ::testing::EndsWith("  fits"));
+  EXPECT_THAT(lineStarting(o.out, "400x304 "), ::testing::EndsWith("  no: line rate, active lines"));
+  EXPECT_THAT(lineStarting(o.out, "512x384 "), ::testing::EndsWith("  no: line rate, active lines"));
+}
+
+// ---------------------------------------------------------------- bad input
+
+struct BadInput {
+  std::vector<std::string> args;
+  std::string message;  // the first line on standard error
+};
+
+void PrintTo(const BadInput& c, std::ostream* os) { *os << joined(c.args); }
+
+class SimBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(SimBadInput, OneLineAndTheUsageRunsNothing) {
+  const BadInput& c = GetParam();
+  const Outcome o = runSim(c.args);
+  EXPECT_EQ(o.status, 2) << joined(c.args);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "lowscan-sim: " + c.message + "\nUsage: lowscan-sim [OPTION]...\n"
+                   "Try 'lowscan-sim --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SimBadInput,
+    ::testing::Values(
+        BadInput{{"--bogus"}, "unknown or ambiguous option '--bogus'"},
+        BadInput{{"--center", "3"}, "unknown or ambiguous option '--center'"},
+        BadInput{{"-x"}, "unknown option '-x'"},
+        BadInput{{"--size"}, "option '--size' needs a value"},
+        BadInput{{"--list=yes"}, "option '--list' takes no value"},
+        BadInput{{"--size", "0x"}, "--size: expected WIDTHxHEIGHT, got '0x'"},
+        BadInput{{"--size", "320"}, "--size: expected WIDTHxHEIGHT, got '320'"},
+        BadInput{{"--size", "abcx240"}, "--size width: 'abc' is not a whole number"},
+        BadInput{{"--size", "99x240"},
+                 "--size width: 99 is out of range (100 to 1500, or 0x0; a frequency-class selector goes with "
+                 "--selector)"},
+        BadInput{{"--size", "320x0"}, "--size height: 0 is out of range (1 to 2048)"},
+        BadInput{{"--selector", "640"}, "--selector: 640 is a mode width, not a selector (use --size)"},
+        BadInput{{"--offset", "a,0"}, "--offset x: 'a' is not a whole number"},
+        BadInput{{"--offset", "8"}, "--offset: expected X,Y, got '8'"},
+        BadInput{{"--offset", "0,-1"}, "--offset y: -1 is out of range (0 to 4096)"},
+        BadInput{{"--center-x", "12abc"}, "--center-x: '12abc' is not a whole number"},
+        BadInput{{"--center-y", "99999999999"}, "--center-y: 99999999999 is out of range (-2147483648 to 2147483647)"},
+        BadInput{{"--args", "-1"}, "--args: -1 is out of range (0 to 99)"},
+        BadInput{{"--tolerance", "-1"}, "--tolerance: '-1' is not a percentage"},
+        BadInput{{"--mode", "123x45"}, "--mode: no catalogue mode is named '123x45' (see --list)"},
+        BadInput{{"--size", "320x240", "--mode", "640x480i"}, "--size and --mode both request the mode; give one"},
+        BadInput{{"--mode", "400x304", "--24khz"}, "--mode already sets the line-rate class; drop --24khz"},
+        BadInput{{"--list", "--size", "320x240"}, "--list sets every mode itself; it does not take --size"},
+        BadInput{{"--flip", "1,2", "--info-only"}, "--flip needs a mode set; --info-only and --args with words set none"},
+        BadInput{{"--tolerance", "1"}, "--tolerance needs --monitor"},
+        BadInput{{"stray"}, "unexpected argument 'stray'"},
+        BadInput{{"--", "--list"}, "unexpected argument '--list'"},
+        BadInput{{"--svg", "/nonexistent-dir/x.svg"}, "--svg: cannot write '/nonexistent-dir/x.svg': No such file or directory"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MonitorRanges, SimBadInput,
+    ::testing::Values(
+        BadInput{{"--monitor", "arcade_99"},
+                 "--monitor: unknown monitor preset 'arcade_99' (presets: generic_15, arcade_15, arcade_15ex, ntsc, pal, "
+                 "arcade_25; or a range of 14 comma-separated fields)"},
+        BadInput{{"--monitor", "15625-15750, 49.50-65.00"},
+                 "--monitor: monitor range has 2 fields, not 14: field 3 (HFrontPorch) is missing"},
+        BadInput{{"--monitor", std::string(ARCADE_15) + ", 9"},
+                 "--monitor: monitor range has 15 fields, not 14: '9' follows field 14 (InterlacedLinesMax)"},
+        BadInput{{"--monitor", "15625, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576"},
+                 "--monitor: monitor range field 1 (HfreqMin-HfreqMax): '15625' is not MIN-MAX in Hz"},
+        BadInput{{"--monitor", "16200-15625, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576"},
+                 "--monitor: monitor range field 1 (HfreqMin-HfreqMax): the minimum 16200 is above the maximum 15625"},
+        BadInput{{"--monitor", "15625-15750, 49.50-65.00, 2.000, abc, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576"},
+                 "--monitor: monitor range field 4 (HSyncPulse): 'abc' is not a number"},
+        BadInput{{"--monitor", "15625-15750, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 2, 0, 192, 288, 448, 576"},
+                 "--monitor: monitor range field 9 (HSyncPol): '2' is not 0 (negative) or 1 (positive)"},
+        BadInput{{"--monitor", "15625-15750, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 288, 192, 448, 576"},
+                 "--monitor: monitor range field 12 (ProgressiveLinesMax): 192 is below the minimum 288"},
+        BadInput{{"--monitor", "15625-15750, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448.5, 576"},
+                 "--monitor: monitor range field 13 (InterlacedLinesMin): '448.5' is not a whole number of lines"}));
+
+TEST(SimOptions, LongOptionsTakeTheirValueEitherWay) {
+  const Outcome spaced = runSim({"--size", "320x240", "--center-x", "-4"});
+  const Outcome joinedForm = runSim({"--size=320x240", "--center-x=-4"});
+  EXPECT_EQ(spaced.status, 0);
+  EXPECT_EQ(spaced.out, joinedForm.out);
+  EXPECT_THAT(spaced.out, HasSubstr("sis6326: center_x -4\n"));
+}
+
+TEST(SimOptions, HelpAndVersion) {
+  const Outcome help = runSim({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, StartsWith("Usage: lowscan-sim [OPTION]...\n"));
+  for (const char* option : {"--size", "--24khz", "--selector", "--mode", "--display", "--offset", "--center-x",
+                             "--center-y", "--info-only", "--threshold-high", "--threshold-low", "--pci-burst-zero-wait",
+                             "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--monitor",
+                             "--tolerance", "--svg", "--trace", "--version"})
+    EXPECT_THAT(help.out, HasSubstr(std::string("  ") + option + " ")) << option;
+  const Outcome version = runSim({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, StartsWith("lowscan-sim "));
+}
+
+// ---------------------------------------------------------------- SVG
+
+class SvgDocument {
+ public:
+  explicit SvgDocument(const std::string& path)
+      : doc_(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {
+    if (doc_) {
+      ctx_ = xmlXPathNewContext(doc_);
+      xmlXPathRegisterNs(ctx_, BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+    }
+  }
+  ~SvgDocument() {
+    if (ctx_) xmlXPathFreeContext(ctx_);
+    if (doc_) xmlFreeDoc(doc_);
+  }
+  bool parsed() const { return doc_ != nullptr; }
+  // The string value of the first node the expression finds, "" when none.
+  std::string value(const std::string& xpath) const {
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(BAD_CAST xpath.c_str(), ctx_);
+    std::string s;
+    if (r && r->nodesetval && r->nodesetval->nodeNr > 0) {
+      xmlChar* c = xmlNodeGetContent(r->nodesetval->nodeTab[0]);
+      s = c ? reinterpret_cast<const char*>(c) : "";
+      xmlFree(c);
+    }
+    xmlXPathFreeObject(r);
+    return s;
+  }
+  double number(const std::string& xpath) const { return std::atof(value(xpath).c_str()); }
+  int count(const std::string& xpath) const {
+    xmlXPathObjectPtr r = xmlXPathEvalExpression(BAD_CAST xpath.c_str(), ctx_);
+    const int n = r && r->nodesetval ? r->nodesetval->nodeNr : 0;
+    xmlXPathFreeObject(r);
+    return n;
+  }
+
+ private:
+  xmlDocPtr doc_ = nullptr;
+  xmlXPathContextPtr ctx_ = nullptr;
+};
+
+TEST(SimSvg, TimingBarsCarryTheMeasuredPositions) {
+  TempDir dir;
+  const std::string path = dir.file("mode.svg");
+  const Outcome o = runSim({"--center-x", "8", "--svg", path});
+  ASSERT_EQ(o.status, 0);
+  EXPECT_THAT(o.out, HasSubstr("\nsvg: " + path + "\n"));
+  SvgDocument svg(path);
+  ASSERT_TRUE(svg.parsed());
+  EXPECT_EQ(svg.count("/s:svg"), 1);
+  // 640x480i with its sync moved 8 pixels later: 680-736.
+  const std::string h = "//s:g[@id='horizontal']/s:rect";
+  EXPECT_EQ(svg.value(h + "[@class='active']/@data-to"), "640");
+  EXPECT_EQ(svg.value(h + "[@class='front-porch']/@data-to"), "680");
+  EXPECT_EQ(svg.value(h + "[@class='sync']/@data-from"), "680");
+  EXPECT_EQ(svg.value(h + "[@class='sync']/@data-to"), "736");
+  EXPECT_EQ(svg.value(h + "[@class='back-porch']/@data-to"), "800");
+  EXPECT_EQ(svg.count("//s:g[@id='horizontal']/s:line[@class='blanking']"), 3);
+  EXPECT_THAT(svg.value("//s:g[@id='horizontal']/s:text[starts-with(., 'blanking')]"), StartsWith("blanking 648-792"));
+  const std::string v = "//s:g[@id='vertical']/s:rect";
+  EXPECT_EQ(svg.value(v + "[@class='sync']/@data-from"), "247");
+  EXPECT_EQ(svg.value(v + "[@class='back-porch']/@data-to"), "263");
+  EXPECT_EQ(svg.count("//s:g[@id='raster']/s:rect[@class='hsync']"), 1);
+  EXPECT_EQ(svg.count("//s:g[@id='raster']/s:rect[@class='vsync']"), 1);
+}
+
+// The raster starts each line at the end of sync, so the picture's place
+// follows both the centring shift and the start address.
+TEST(SimSvg, RasterPlacesTheHostPictureWhereItLands) {
+  TempDir dir;
+  const std::string path = dir.file("picture.svg");
+  ASSERT_EQ(runSim({"--size", "320x240", "--display", "312x240", "--offset", "10,0", "--svg", path}).status, 0);
+  SvgDocument svg(path);
+  ASSERT_TRUE(svg.parsed());
+  const std::string r = "//s:g[@id='raster']/s:rect";
+  ASSERT_EQ(svg.count(r + "[@class='picture']"), 1);
+  const double scale = 640.0 / 400;  // drawn width over the 400-pixel line
+  // Active area after the 32-pixel back porch; the picture 4 pixels into it.
+  EXPECT_NEAR(svg.number(r + "[@class='active']/@x") - svg.number(r + "[@class='scan']/@x"), 32 * scale, 0.01);
+  EXPECT_NEAR(svg.number(r + "[@class='picture']/@x") - svg.number(r + "[@class='active']/@x"), 4 * scale, 0.01);
+  EXPECT_NEAR(svg.number(r + "[@class='picture']/@width"), 312 * scale, 0.01);
+  EXPECT_NEAR(svg.number(r + "[@class='picture']/@height"), svg.number(r + "[@class='active']/@height"), 0.01);
+}
+
+#else
+
+TEST(SimRun, NeedsTheTool) { GTEST_SKIP() << "lowscan-sim is not built (LOWSCAN_BUILD_TOOLS=OFF)"; }
+
+#endif
+
+}  // namespace

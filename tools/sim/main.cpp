@@ -1,0 +1,118 @@
+// lowscan-sim: runs the driver on a simulated SiS 6326 and shows what a
+// monitor would get: the driver's own log, then the signal measured from the
+// chip, optionally checked against a monitor's range, drawn as SVG, written
+// as a modeline, with the bus transcript of the run.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "run.h"
+#include "signal.h"
+#include "svg.h"
+#include "text.h"
+
+namespace lowscan::tool {
+namespace {
+
+constexpr int EXIT_FAILED_CHECK = 1;
+constexpr int EXIT_BAD_INPUT = 2;
+
+int runOnce(const Options& o, FILE* svgFile) {
+  SiS6326Model chip(chipConfig(o.trace));
+  // The driver's log and console lines go to standard output as written.
+  const RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout);
+  const Signal signal = measureSignal(run.after);
+  const Placement placement = placePicture(run, o.host);
+  const BeamCheck beam = watchVerticalSync(chip, signal);
+  const std::string name = signalName(signal);
+
+  if (o.trace) {
+    printf("\nlowscan-sim: bus transcript of the run\n");
+    fputs(run.transcript.c_str(), stdout);
+  }
+  printSummary(stdout, run, signal, beam, placement);
+
+  bool failed = !run.reportOnly && !run.modeSet();
+  if (o.monitor) {
+    const MonitorCheck check = checkMonitor(*o.monitor, signal, o.tolerancePercent);
+    printMonitorCheck(stdout, *o.monitor, check, name, o.tolerancePercent);
+    failed = failed || !check.fits();
+  }
+  if (o.modeline) printf("\n%s\n", modeline(name, signal).c_str());
+  if (svgFile) {
+    const std::string svg = renderSvg(name, signal, placement, o.host);
+    const bool written = fwrite(svg.data(), 1, svg.size(), svgFile) == svg.size();
+    if (fclose(svgFile) != 0 || !written) {
+      fprintf(stderr, "lowscan-sim: could not write %s\n", o.svgPath.c_str());
+      return EXIT_FAILED_CHECK;
+    }
+    printf("\nsvg: %s\n", o.svgPath.c_str());
+  }
+  return failed ? EXIT_FAILED_CHECK : 0;
+}
+
+int runList(const Options& o) {
+  std::vector<ListRow> rows;
+  bool allSet = true;
+  for (const CatalogueMode& mode : catalogueModes()) {
+    HostSettings host = o.host;
+    requestMode(mode, host);
+    SiS6326Model chip(chipConfig(false));
+    const RunRecord run = runDriver(chip, host, 0, {}, nullptr);
+    ListRow row;
+    row.name = mode.name;
+    row.set = run.modeSet();
+    row.signal = measureSignal(run.after);
+    if (o.monitor) {
+      row.checked = true;
+      row.check = checkMonitor(*o.monitor, row.signal, o.tolerancePercent);
+    }
+    allSet = allSet && row.set;
+    rows.push_back(row);
+  }
+  printCatalogueTable(stdout, rows, o.monitor ? &*o.monitor : nullptr, o.tolerancePercent);
+  if (o.modeline) {
+    printf("\n");
+    for (const ListRow& r : rows)
+      if (r.set) printf("%s\n", modeline(r.name, r.signal).c_str());
+  }
+  return allSet ? 0 : EXIT_FAILED_CHECK;
+}
+
+}  // namespace
+}  // namespace lowscan::tool
+
+int main(int argc, char** argv) {
+  using namespace lowscan::tool;
+  const ParseOutcome parsed = parseCommandLine(argc, argv);
+  if (!parsed.error.empty()) {
+    fprintf(stderr, "lowscan-sim: %s\n%s", parsed.error.c_str(), usageLine());
+    return EXIT_BAD_INPUT;
+  }
+  const Options& o = parsed.options;
+  if (o.help) {
+    fputs(helpText(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    printf("lowscan-sim %s\n", LOWSCAN_VERSION);
+    return 0;
+  }
+  if (o.list) return runList(o);
+
+  // Open the picture's file first, so that a path that cannot be written
+  // stops the run before anything happens.
+  FILE* svgFile = nullptr;
+  if (!o.svgPath.empty()) {
+    svgFile = fopen(o.svgPath.c_str(), "w");
+    if (!svgFile) {
+      fprintf(stderr, "lowscan-sim: --svg: cannot write '%s': %s\n%s", o.svgPath.c_str(), strerror(errno),
+              usageLine());
+      return EXIT_BAD_INPUT;
+    }
+  }
+  return runOnce(o, svgFile);
+}

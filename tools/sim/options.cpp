@@ -1,0 +1,353 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "run.h"
+
+namespace lowscan::tool {
+
+namespace {
+
+enum OptionId {
+  OPT_SIZE = 256,
+  OPT_24KHZ,
+  OPT_SELECTOR,
+  OPT_MODE,
+  OPT_DISPLAY,
+  OPT_OFFSET,
+  OPT_CENTER_X,
+  OPT_CENTER_Y,
+  OPT_INFO_ONLY,
+  OPT_THRESHOLD_HIGH,
+  OPT_THRESHOLD_LOW,
+  OPT_PCI_BURST,
+  OPT_DRAM_ONE_CYCLE,
+  OPT_ARGS,
+  OPT_FLIP,
+  OPT_LIST,
+  OPT_MODELINE,
+  OPT_MONITOR,
+  OPT_TOLERANCE,
+  OPT_SVG,
+  OPT_TRACE,
+  OPT_VERSION,
+};
+
+const option LONG_OPTIONS[] = {
+    {"size", required_argument, nullptr, OPT_SIZE},
+    {"24khz", no_argument, nullptr, OPT_24KHZ},
+    {"selector", required_argument, nullptr, OPT_SELECTOR},
+    {"mode", required_argument, nullptr, OPT_MODE},
+    {"display", required_argument, nullptr, OPT_DISPLAY},
+    {"offset", required_argument, nullptr, OPT_OFFSET},
+    {"center-x", required_argument, nullptr, OPT_CENTER_X},
+    {"center-y", required_argument, nullptr, OPT_CENTER_Y},
+    {"info-only", no_argument, nullptr, OPT_INFO_ONLY},
+    {"threshold-high", no_argument, nullptr, OPT_THRESHOLD_HIGH},
+    {"threshold-low", no_argument, nullptr, OPT_THRESHOLD_LOW},
+    {"pci-burst-zero-wait", no_argument, nullptr, OPT_PCI_BURST},
+    {"dram-one-cycle-write", no_argument, nullptr, OPT_DRAM_ONE_CYCLE},
+    {"args", required_argument, nullptr, OPT_ARGS},
+    {"flip", required_argument, nullptr, OPT_FLIP},
+    {"list", no_argument, nullptr, OPT_LIST},
+    {"modeline", no_argument, nullptr, OPT_MODELINE},
+    {"monitor", required_argument, nullptr, OPT_MONITOR},
+    {"tolerance", required_argument, nullptr, OPT_TOLERANCE},
+    {"svg", required_argument, nullptr, OPT_SVG},
+    {"trace", no_argument, nullptr, OPT_TRACE},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OPT_VERSION},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Bounds of the numbers the options take. Sizes and positions stay small
+// enough that the driver's 32-bit address arithmetic cannot overflow.
+constexpr int MIN_MODE_WIDTH = 100, MAX_MODE_WIDTH = 1500;  // what the driver takes as a width
+constexpr int MAX_LINES = 2048;                             // the line counter's range
+constexpr int MAX_PICTURE = 4096;
+constexpr int MAX_ARGS = 99;
+
+struct Failure {
+  std::string message;
+};
+
+int toInt(const std::string& text, long lo, long hi, const std::string& what) {
+  const char* s = text.c_str();
+  bool digits = !text.empty();
+  for (size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') digits = false;
+  if (!digits || text == "-" || text == "+") throw Failure{what + ": '" + text + "' is not a whole number"};
+  errno = 0;
+  const long v = std::strtol(s, nullptr, 10);
+  if (errno == ERANGE || v < lo || v > hi)
+    throw Failure{what + ": " + text + " is out of range (" + std::to_string(lo) + " to " +
+                  std::to_string(hi) + ")"};
+  return int(v);
+}
+
+// "AxB" or "A,B": both parts present.
+std::pair<std::string, std::string> split(const std::string& text, char sep, const std::string& what,
+                                          const char* form) {
+  const size_t at = text.find(sep);
+  if (at == std::string::npos || at == 0 || at + 1 == text.size())
+    throw Failure{what + ": expected " + form + ", got '" + text + "'"};
+  return {text.substr(0, at), text.substr(at + 1)};
+}
+
+void parseSize(const std::string& arg, HostSettings& host) {
+  auto [w, h] = split(arg, 'x', "--size", "WIDTHxHEIGHT");
+  const int width = toInt(w, 0, MAX_MODE_WIDTH, "--size width");
+  const int height = toInt(h, 0, MAX_LINES, "--size height");
+  // 0x0 takes the size from the host's picture; anything else is a size.
+  if (!(width == 0 && height == 0)) {
+    if (width < MIN_MODE_WIDTH)
+      throw Failure{"--size width: " + w + " is out of range (" + std::to_string(MIN_MODE_WIDTH) +
+                    " to " + std::to_string(MAX_MODE_WIDTH) +
+                    ", or 0x0; a frequency-class selector goes with --selector)"};
+    if (height == 0) throw Failure{"--size height: 0 is out of range (1 to " + std::to_string(MAX_LINES) + ")"};
+  }
+  host.gfxWidth = width;
+  host.gfxHeight = height;
+}
+
+void parseSelector(const std::string& arg, HostSettings& host) {
+  const int v = toInt(arg, INT_MIN, INT_MAX, "--selector");
+  if (v >= MIN_MODE_WIDTH && v <= MAX_MODE_WIDTH)
+    throw Failure{"--selector: " + arg + " is a mode width, not a selector (use --size)"};
+  host.gfxWidth = v;
+}
+
+double toPercent(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+      end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v))
+    throw Failure{"--tolerance: '" + text + "' is not a percentage"};
+  if (v > 100) throw Failure{"--tolerance: " + text + " is out of range (0 to 100)"};
+  return v;
+}
+
+std::string optionName(int id) {
+  for (const option& o : LONG_OPTIONS)
+    if (o.name && o.val == id) return std::string("--") + o.name;
+  return "?";
+}
+
+void checkCombinations(const Options& o, const std::vector<int>& seen) {
+  auto given = [&](int id) {
+    for (int s : seen)
+      if (s == id) return true;
+    return false;
+  };
+  const int requests[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE};
+  int request = 0;
+  for (int id : requests)
+    if (given(id)) {
+      if (request) throw Failure{optionName(request) + " and " + optionName(id) + " both request the mode; give one"};
+      request = id;
+    }
+  if (given(OPT_MODE) && given(OPT_24KHZ))
+    throw Failure{"--mode already sets the line-rate class; drop --24khz"};
+  if (o.list) {
+    const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_24KHZ, OPT_INFO_ONLY,
+                          OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE};
+    for (int id : perRun)
+      if (given(id)) throw Failure{"--list sets every mode itself; it does not take " + optionName(id)};
+  }
+  if (!o.flips.empty() && (o.host.infoOnly || o.args > 0))
+    throw Failure{"--flip needs a mode set; --info-only and --args with words set none"};
+  if (given(OPT_TOLERANCE) && !o.monitor) throw Failure{"--tolerance needs --monitor"};
+}
+
+}  // namespace
+
+const char* usageLine() {
+  return "Usage: lowscan-sim [OPTION]...\n"
+         "Try 'lowscan-sim --help' for more information.\n";
+}
+
+const char* helpText() {
+  return "Usage: lowscan-sim [OPTION]...\n"
+         "Run the lowscan driver on a simulated SiS 6326 and measure the signal it\n"
+         "makes, as a monitor would. Without options: detect the chip, set the default\n"
+         "mode (640x480 interlaced, 15 kHz class), reset, and show the driver's log and\n"
+         "a summary measured from the chip.\n"
+         "\n"
+         "Mode request:\n"
+         "  --size WxH               requested mode size (_gfx_width, _gfx_height); 0x0\n"
+         "                           takes the size from --display\n"
+         "  --24khz                  allow the 24 kHz class besides 15 kHz (use24KHz)\n"
+         "  --selector N             raw frequency-class selector in _gfx_width: two digits\n"
+         "                           per class, 15 24 31 35 93 (2415: 15 and 24 kHz); the\n"
+         "                           size then comes from --display\n"
+         "  --mode NAME              a catalogue mode by name (640x480i, 400x304, 400x304h;\n"
+         "                           see --list)\n"
+         "Host picture:\n"
+         "  --display WxH            the picture the host draws (gfx_display_columns,\n"
+         "                           gfx_display_lines)\n"
+         "  --offset X,Y             its place in display memory (gfx_xoffset, gfx_yoffset)\n"
+         "  --center-x N             move the horizontal sync by N pixels (center_x)\n"
+         "  --center-y N             move the vertical sync by N lines (center_y)\n"
+         "Report and tuning:\n"
+         "  --info-only              only report and tune; set no mode (info_only)\n"
+         "  --threshold-high         FIFO high threshold to 7\n"
+         "  --threshold-low          FIFO low threshold to 0\n"
+         "  --pci-burst-zero-wait    enable PCI burst write zero-wait\n"
+         "  --dram-one-cycle-write   enable the DRAM controller's one-cycle write\n"
+         "  --args N                 run as the stand-alone program given N words: 0 sets\n"
+         "                           the mode, 1 reports and changes both thresholds, 2\n"
+         "                           adds PCI burst zero-wait, 3 or more the DRAM change\n"
+         "After the mode set:\n"
+         "  --flip X,Y               flip to the page at pixel X, line Y and wait for\n"
+         "                           vertical sync; repeatable, in order\n"
+         "Output:\n"
+         "  --list                   set every catalogue mode in turn and tabulate its\n"
+         "                           measured timing\n"
+         "  --modeline               the mode as an X11 modeline (with --list: every mode)\n"
+         "  --monitor PRESET|RANGE   check the signal against a monitor: a preset\n"
+         "                           (generic_15 arcade_15 arcade_15ex ntsc pal arcade_25)\n"
+         "                           or a 14-field range 'HfreqMin-HfreqMax,\n"
+         "                           VfreqMin-VfreqMax, HFrontPorch, HSyncPulse, HBackPorch,\n"
+         "                           VFrontPorch, VSyncPulse, VBackPorch, HSyncPol, VSyncPol,\n"
+         "                           ProgressiveLinesMin, ProgressiveLinesMax,\n"
+         "                           InterlacedLinesMin, InterlacedLinesMax' (Hz, us, ms,\n"
+         "                           polarity 0 = negative, interlaced lines per frame)\n"
+         "  --tolerance PERCENT      how far a rate may lie outside the monitor's range\n"
+         "                           (default 0)\n"
+         "  --svg FILE               draw the timing and the raster into FILE\n"
+         "  --trace                  the chip's bus transcript, one folded event per line\n"
+         "  -h, --help               show this help\n"
+         "  --version                show the version\n"
+         "\n"
+         "Exit status: 0 done; 1 a monitor limit failed, or no mode fits the request;\n"
+         "2 bad input (nothing is run).\n";
+}
+
+ParseOutcome parseCommandLine(int argc, char** argv) {
+  ParseOutcome out;
+  Options& o = out.options;
+  std::vector<int> seen;
+  opterr = 0;
+  optind = 0;  // full rescan, GNU style
+  try {
+    for (;;) {
+      const int c = getopt_long(argc, argv, ":h", LONG_OPTIONS, nullptr);
+      if (c == -1) break;
+      const std::string arg = optarg ? optarg : "";
+      switch (c) {
+        case '?': {
+          const std::string bad = argv[optind - 1];
+          // A known long option that got "=value" though it takes none.
+          if (optopt && bad.rfind("--", 0) == 0)
+            throw Failure{"option '" + optionName(optopt) + "' takes no value"};
+          if (optopt) throw Failure{std::string("unknown option '-") + char(optopt) + "'"};
+          throw Failure{"unknown or ambiguous option '" + bad + "'"};
+        }
+        case ':':
+          throw Failure{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
+        case 'h':
+          o.help = true;
+          break;
+        case OPT_VERSION:
+          o.version = true;
+          break;
+        case OPT_SIZE:
+          parseSize(arg, o.host);
+          break;
+        case OPT_24KHZ:
+          o.host.use24KHz = 1;
+          break;
+        case OPT_SELECTOR:
+          parseSelector(arg, o.host);
+          break;
+        case OPT_MODE: {
+          const CatalogueMode* m = findMode(arg);
+          if (!m) throw Failure{"--mode: no catalogue mode is named '" + arg + "' (see --list)"};
+          requestMode(*m, o.host);
+          break;
+        }
+        case OPT_DISPLAY: {
+          auto [w, h] = split(arg, 'x', "--display", "COLUMNSxLINES");
+          o.host.displayColumns = toInt(w, 0, MAX_PICTURE, "--display columns");
+          o.host.displayLines = toInt(h, 0, MAX_PICTURE, "--display lines");
+          break;
+        }
+        case OPT_OFFSET: {
+          auto [x, y] = split(arg, ',', "--offset", "X,Y");
+          o.host.xOffset = toInt(x, 0, MAX_PICTURE, "--offset x");
+          o.host.yOffset = toInt(y, 0, MAX_PICTURE, "--offset y");
+          break;
+        }
+        case OPT_CENTER_X:
+          o.host.centerX = toInt(arg, INT_MIN, INT_MAX, "--center-x");
+          break;
+        case OPT_CENTER_Y:
+          o.host.centerY = toInt(arg, INT_MIN, INT_MAX, "--center-y");
+          break;
+        case OPT_INFO_ONLY:
+          o.host.infoOnly = 1;
+          break;
+        case OPT_THRESHOLD_HIGH:
+          o.host.thresholdHigh = 1;
+          break;
+        case OPT_THRESHOLD_LOW:
+          o.host.thresholdLow = 1;
+          break;
+        case OPT_PCI_BURST:
+          o.host.pciBurstZeroWait = 1;
+          break;
+        case OPT_DRAM_ONE_CYCLE:
+          o.host.dramOneCycleWrite = 1;
+          break;
+        case OPT_ARGS:
+          o.args = toInt(arg, 0, MAX_ARGS, "--args");
+          break;
+        case OPT_FLIP: {
+          auto [x, y] = split(arg, ',', "--flip", "X,Y");
+          o.flips.emplace_back(toInt(x, 0, MAX_PICTURE, "--flip x"),
+                               toInt(y, 0, MAX_PICTURE, "--flip y"));
+          break;
+        }
+        case OPT_LIST:
+          o.list = true;
+          break;
+        case OPT_MODELINE:
+          o.modeline = true;
+          break;
+        case OPT_MONITOR: {
+          MonitorRange range;
+          std::string error;
+          if (!parseMonitor(arg, range, error)) throw Failure{"--monitor: " + error};
+          o.monitor = range;
+          break;
+        }
+        case OPT_TOLERANCE:
+          o.tolerancePercent = toPercent(arg);
+          break;
+        case OPT_SVG:
+          if (arg.empty()) throw Failure{"--svg: needs a file name"};
+          o.svgPath = arg;
+          break;
+        case OPT_TRACE:
+          o.trace = true;
+          break;
+        default:
+          throw Failure{"unknown option"};
+      }
+      seen.push_back(c);
+    }
+    if (optind < argc) throw Failure{"unexpected argument '" + std::string(argv[optind]) + "'"};
+    if (!o.help && !o.version) checkCombinations(o, seen);
+  } catch (const Failure& f) {
+    out.error = f.message;
+  }
+  return out;
+}
+
+}  // namespace lowscan::tool

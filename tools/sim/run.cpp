@@ -1,0 +1,151 @@
+#include "run.h"
+
+#include "lowscan/platform.h"
+#include "modes/modes.h"
+#include "signal.h"
+#include "sis6326.h"
+
+namespace lowscan::tool {
+
+namespace {
+
+// Real hardware spends about a microsecond on an ISA-speed port access.
+constexpr double ACCESS_COST_US = 1.0;
+
+void applySettings(const HostSettings& h, FILE* log) {
+  _gfx_width = h.gfxWidth;
+  _gfx_height = h.gfxHeight;
+  use24KHz = h.use24KHz;
+  gfx_display_columns = h.displayColumns;
+  gfx_display_lines = h.displayLines;
+  gfx_xoffset = h.xOffset;
+  gfx_yoffset = h.yOffset;
+  center_x = h.centerX;
+  center_y = h.centerY;
+  info_only = h.infoOnly;
+  SiS6326_ThresholdHigh_flag = h.thresholdHigh;
+  SiS6326_ThresholdLow_flag = h.thresholdLow;
+  SiS6326_Enable_PCI_burst_write_zero_wait = h.pciBurstZeroWait;
+  SiS6326_DRAM_controller_one_cycle_write_enable = h.dramOneCycleWrite;
+  errorlog = log;
+  // Each run starts as a freshly loaded driver would.
+  ScreenStartAddress = BytePerPixel = BytePerLine = VSyncStartLine = 0;
+  xoffset = yoffset = 0;
+}
+
+// What the stand-alone program does with its command-line words before it
+// detects the chip: only their number counts.
+void takeProgramWords(int words) {
+  if (words > 0) {
+    info_only = 1;
+    printf("Change Threshold\n");
+    SiS6326_ThresholdLow_flag = 1;
+    SiS6326_ThresholdHigh_flag = 1;
+  }
+  if (words > 1) {
+    printf("Enable_PCI_burst_write_zero_wait\n");
+    SiS6326_Enable_PCI_burst_write_zero_wait = 1;
+  }
+  if (words > 2) {
+    printf("DRAM_controller_one_cycle_write_enable\n");
+    SiS6326_DRAM_controller_one_cycle_write_enable = 1;
+  }
+}
+
+std::vector<CatalogueMode> buildCatalogue() {
+  std::vector<CatalogueMode> modes;
+  for (int32_t cls : {FREQ_15KHZ, FREQ_24KHZ})
+    for (const ModeListEntry* row = SiS6326LIST; row->width && row->height; ++row)
+      if (row->freqmask & cls) modes.push_back({catalogueName(*row), row});
+  return modes;
+}
+
+}  // namespace
+
+const std::vector<CatalogueMode>& catalogueModes() {
+  static const std::vector<CatalogueMode> modes = buildCatalogue();
+  return modes;
+}
+
+const CatalogueMode* findMode(const std::string& name) {
+  for (const CatalogueMode& m : catalogueModes())
+    if (m.name == name) return &m;
+  return nullptr;
+}
+
+void requestMode(const CatalogueMode& mode, HostSettings& host) {
+  // The exact search finds the first row with this key in an allowed class;
+  // the 24 kHz rows come first, so a 15 kHz mode is asked for without them.
+  host.gfxWidth = mode.row->width;
+  host.gfxHeight = mode.row->height;
+  host.use24KHz = (mode.row->freqmask & FREQ_24KHZ) ? 1 : 0;
+}
+
+SiS6326Model::Config chipConfig(bool transcript) {
+  SiS6326Model::Config c;
+  c.beam = SiS6326Model::BeamClock::Timed;
+  c.accessCostUs = ACCESS_COST_US;
+  c.transcript = transcript;
+  return c;
+}
+
+RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
+                    const std::vector<std::pair<int, int>>& flips, FILE* log) {
+  RunRecord run;
+  run.accessCostUs = ACCESS_COST_US;
+  run.before = chip.timing();
+  Platform* previous = setPlatform(&chip);
+
+  applySettings(host, log);
+  takeProgramWords(args);
+  run.reportOnly = info_only != 0;
+  if (detectSiS6326() == 1) {
+    run.detected = true;
+    run.setResult = setSiS6326_15KHz();
+    // Flipping waits for a vertical sync line that only a mode set provides.
+    if (run.modeSet()) {
+      for (auto [x, y] : flips) {
+        const uint64_t from = chip.portAccesses();
+        SiS6326_Flip(x, y);
+        const ModelTiming t = chip.timing();
+        run.flips.push_back({x, y, t.flipAddress, t.flipEnabled, chip.portAccesses() - from});
+      }
+    }
+    resetSiS6326_15KHz();
+  }
+  fflush(stdout);
+
+  setPlatform(previous);
+  errorlog = nullptr;
+  run.after = chip.timing();
+  run.accesses = chip.portAccesses();
+  run.accessesMasked = chip.portAccessesMasked();
+  run.masks = chip.maskCount();
+  run.transcript = chip.transcriptText();
+  return run;
+}
+
+Placement placePicture(const RunRecord& run, const HostSettings& host) {
+  Placement p;
+  p.columns = host.displayColumns;
+  p.lines = host.displayLines;
+  p.memX = host.xOffset;
+  p.memY = host.yOffset;
+  p.hostStart = run.before.startAddress;
+  p.start = run.after.startAddress;
+  // The driver moves the start address within the layout the host set up,
+  // before interlace doubles the pitch.
+  p.hostPitch = run.before.pitchBytes;
+  p.bytesPerPixel = run.after.bytesPerPixel > 0 ? run.after.bytesPerPixel : 1;
+  const int64_t moved = int64_t(p.start) - int64_t(p.hostStart);
+  if (moved >= 0 && p.hostPitch > 0 && (moved % p.hostPitch) % p.bytesPerPixel == 0) {
+    p.resolved = true;
+    p.movedLines = int(moved / p.hostPitch);
+    p.movedPixels = int((moved % p.hostPitch) / p.bytesPerPixel);
+  }
+  p.screenX = p.memX - p.movedPixels;
+  p.screenY = p.memY - p.movedLines;
+  return p;
+}
+
+}  // namespace lowscan::tool

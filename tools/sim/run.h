@@ -1,0 +1,79 @@
+// One run of the driver as a host runs it, on a simulated chip of its own:
+// settings, detection, mode set, flips, reset; and the catalogue modes by name.
+#ifndef LOWSCAN_TOOLS_SIM_RUN_H
+#define LOWSCAN_TOOLS_SIM_RUN_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lowscan/model.h"
+#include "options.h"
+
+namespace lowscan {
+struct ModeListEntry;
+}
+
+namespace lowscan::tool {
+
+// A catalogue mode and the mode-list row that reaches it by exact search.
+struct CatalogueMode {
+  std::string name;
+  const ModeListEntry* row;
+};
+// Every mode once: the 15 kHz class first, then the 24 kHz class, each in list order.
+const std::vector<CatalogueMode>& catalogueModes();
+const CatalogueMode* findMode(const std::string& name);
+// The requested size and class that make the driver pick this mode.
+void requestMode(const CatalogueMode& mode, HostSettings& host);
+
+struct FlipRecord {
+  int x = 0, y = 0;
+  uint32_t flipAddress = 0;  // as the chip holds it after the flip
+  bool flipEnabled = false;
+  uint64_t accesses = 0;     // port accesses the flip and its wait for sync took
+};
+
+struct RunRecord {
+  bool detected = false;
+  bool reportOnly = false;  // info_only was in force: no mode set was asked for
+  int setResult = 0;        // setSiS6326_15KHz's result, when it was called
+  bool modeSet() const { return detected && !reportOnly && setResult == 1; }
+  ModelTiming before;  // the host's mode, as the chip showed it before the driver ran
+  ModelTiming after;   // what the chip shows when the driver is done
+  std::vector<FlipRecord> flips;
+  uint64_t accesses = 0;
+  uint64_t accessesMasked = 0;
+  uint64_t masks = 0;
+  double accessCostUs = 0;
+  std::string transcript;
+};
+
+// The chip the tool runs on: timed beam at the given cost per port access.
+SiS6326Model::Config chipConfig(bool transcript);
+
+// Runs the driver once on chip (installed as the platform for the run only)
+// with the settings, as the stand-alone program given `args` words would,
+// flipping after the mode set. The driver's log goes to log (may be null).
+RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
+                    const std::vector<std::pair<int, int>>& flips, FILE* log);
+
+// Where the host's picture sits in the visible area after the run.
+struct Placement {
+  int columns = 0, lines = 0;  // the host's picture
+  int memX = 0, memY = 0;      // its place in display memory, from the host's start address
+  uint32_t hostStart = 0;      // start address the host had set
+  uint32_t start = 0;          // start address on the chip after the run
+  int hostPitch = 0;           // bytes per line of the host's layout
+  int bytesPerPixel = 1;
+  bool resolved = false;       // the move is a whole number of lines and pixels
+  int movedLines = 0, movedPixels = 0;
+  int screenX = 0, screenY = 0;  // the picture's first pixel in the visible area
+};
+Placement placePicture(const RunRecord& run, const HostSettings& host);
+
+}  // namespace lowscan::tool
+
+#endif

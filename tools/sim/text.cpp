@@ -1,0 +1,210 @@
+#include "text.h"
+
+#include <cinttypes>
+
+namespace lowscan::tool {
+
+namespace {
+
+const char* sign(bool negative) { return negative ? "negative" : "positive"; }
+
+void printDriverOutcome(FILE* out, const RunRecord& run, const Signal& s) {
+  const ModeIdentity id = identifyMode(s);
+  const std::string shown =
+      id.name.empty() ? signalName(s) + ", not a catalogue mode" : id.name + ", " + id.lineClass + " class";
+  if (!run.detected) {
+    fprintf(out, "  driver         chip not detected; nothing set\n");
+    fprintf(out, "  on the wire    %s\n", shown.c_str());
+  } else if (run.reportOnly) {
+    fprintf(out, "  driver         report and tuning only; no mode set\n");
+    fprintf(out, "  on the wire    %s (the host's mode)\n", shown.c_str());
+  } else if (run.setResult != 1) {
+    fprintf(out, "  driver         no catalogue mode fits the request; nothing set\n");
+    fprintf(out, "  on the wire    %s (the host's mode)\n", shown.c_str());
+  } else {
+    fprintf(out, "  driver         mode set\n");
+    fprintf(out, "  mode           %s\n", shown.c_str());
+  }
+}
+
+void printRates(FILE* out, const Signal& s, const BeamCheck& beam) {
+  if (!s.clocked) {
+    fprintf(out, "  dot clock      none: the chip's clock select names no clock\n");
+    return;
+  }
+  fprintf(out, "  line rate      %.3f kHz\n", s.lineRateHz / 1000);
+  if (s.fields == 2)
+    fprintf(out, "  field rate     %.2f Hz, interlaced: 2 fields of %d lines, %d per frame\n",
+            s.fieldRateHz, s.vTotal, 2 * s.vTotal);
+  else
+    fprintf(out, "  field rate     %.2f Hz, progressive, %d lines\n", s.fieldRateHz, s.vTotal);
+  fprintf(out, "  dot clock      %.4f MHz, %d pixels per line\n", s.pixelClockMHz, s.hTotal);
+  if (beam.seen)
+    fprintf(out, "  beam           vertical sync every %.3f ms (%.2f Hz), timed over %d fields\n",
+            beam.fieldPeriodMs, 1000 / beam.fieldPeriodMs, beam.fields);
+  else
+    fprintf(out, "  beam           no vertical sync within a second\n");
+}
+
+void printTiming(FILE* out, const Signal& s) {
+  const ModelTiming& t = s.chip;
+  fprintf(out, "  %-14s %-24s %s\n", "", "horizontal", "vertical, one field");
+  auto row = [&](const char* what, int px, int lines) {
+    fprintf(out, "  %-14s %4d px %10.3f us     %4d lines %9.1f us\n", what, px, s.pixelsToUs(px), lines,
+            s.linesToUs(lines));
+  };
+  row("active", s.hActive, s.vActive);
+  row("front porch", s.hFrontPorch, s.vFrontPorch);
+  row("sync", s.hSync, s.vSync);
+  row("back porch", s.hBackPorch, s.vBackPorch);
+  row("total", s.hTotal, s.vTotal);
+  fprintf(out, "  %-14s %-24s %d-%d\n", "sync at",
+          (std::to_string(t.hSyncStart) + "-" + std::to_string(t.hSyncEnd)).c_str(), t.vSyncStart,
+          t.vSyncEnd);
+  fprintf(out, "  %-14s %-24s %d-%d\n", "blanking",
+          (std::to_string(t.hBlankStart) + "-" + std::to_string(t.hBlankEnd)).c_str(),
+          t.vBlankStart, t.vBlankEnd);
+  fprintf(out, "  sync polarity  horizontal %s, vertical %s\n", sign(t.hSyncNegative),
+          sign(t.vSyncNegative));
+  if (!t.signalGenerated) fprintf(out, "  signal         off: the chip generates no sync\n");
+}
+
+void printPlacement(FILE* out, const Signal& s, const Placement& p) {
+  if (s.fields == 2)
+    fprintf(out, "  visible area   %dx%d, %d lines in each field\n", s.hActive, s.frameLines(),
+            s.vActive);
+  else
+    fprintf(out, "  visible area   %dx%d\n", s.hActive, s.frameLines());
+  if (p.start == p.hostStart)
+    fprintf(out, "  start address  0x%08" PRIx32 ", as the host set it\n", p.start);
+  else if (p.resolved)
+    fprintf(out,
+            "  start address  0x%08" PRIx32 ", moved from the host's 0x%08" PRIx32
+            " by %d lines and %d pixels\n",
+            p.start, p.hostStart, p.movedLines, p.movedPixels);
+  else
+    fprintf(out, "  start address  0x%08" PRIx32 ", moved from the host's 0x%08" PRIx32 "\n", p.start,
+            p.hostStart);
+  if (p.columns == 0 || p.lines == 0) {
+    fprintf(out, "  picture        no host picture size given\n");
+    return;
+  }
+  fprintf(out, "  picture        %dx%d at %d,%d in display memory\n", p.columns, p.lines, p.memX,
+          p.memY);
+  if (!p.resolved) return;
+  fprintf(out, "                 shows at column %d, line %d: margins left %d, right %d, top %d, bottom %d\n",
+          p.screenX, p.screenY, p.screenX, s.hActive - p.screenX - p.columns, p.screenY,
+          s.frameLines() - p.screenY - p.lines);
+}
+
+void printFlips(FILE* out, const RunRecord& run) {
+  for (const FlipRecord& f : run.flips)
+    fprintf(out, "  flip %-9s flip address 0x%08" PRIx32 ", flipping %s, %" PRIu64
+                 " port accesses to the next vertical sync\n",
+            (std::to_string(f.x) + "," + std::to_string(f.y)).c_str(), f.flipAddress,
+            f.flipEnabled ? "on" : "off", f.accesses);
+  fprintf(out, "  flipping       %s at the end\n", run.after.flipEnabled ? "on" : "off");
+}
+
+void printCost(FILE* out, const RunRecord& run) {
+  fprintf(out, "  port accesses  %" PRIu64 "\n", run.accesses);
+  if (run.masks == 0) {
+    fprintf(out, "  interrupts     never masked\n");
+    return;
+  }
+  fprintf(out,
+          "  interrupts     masked %s for %" PRIu64 " port accesses, %.3f ms at %.3f us per access\n",
+          run.masks == 1 ? "once" : (std::to_string(run.masks) + " times").c_str(), run.accessesMasked,
+          double(run.accessesMasked) * run.accessCostUs / 1000, run.accessCostUs);
+}
+
+std::string fixed(const char* fmt, double v) {
+  char buf[48];
+  snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+}  // namespace
+
+void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCheck& beam,
+                  const Placement& p) {
+  fprintf(out, "\nlowscan-sim: measured on the simulated SiS 6326\n");
+  printDriverOutcome(out, run, s);
+  printRates(out, s, beam);
+  printTiming(out, s);
+  printPlacement(out, s, p);
+  printFlips(out, run);
+  printCost(out, run);
+}
+
+void printMonitorCheck(FILE* out, const MonitorRange& m, const MonitorCheck& c,
+                       const std::string& name, double tolerancePercent) {
+  const std::string monitor = m.name.empty() ? "the given range" : m.name;
+  fprintf(out, "\nmonitor %s: %s\n", monitor.c_str(), m.text.c_str());
+  if (tolerancePercent > 0) fprintf(out, "  tolerance      %g%% on the line and field rates\n", tolerancePercent);
+  fprintf(out, "  %-15s %-18s %-22s %-22s %s\n", "limit", "measured", "monitor", "distance", "result");
+  for (const LimitResult& l : c.limits)
+    fprintf(out, "  %-15s %-18s %-22s %-22s %s\n", l.limit.c_str(), l.measured.c_str(), l.range.c_str(),
+            l.distance.c_str(), !l.ok ? "FAIL" : l.tolerated ? "ok, within tolerance" : "ok");
+  fprintf(out, "  %-15s %-18s %s\n", "preferred", "measured", "monitor");
+  for (const PreferredValue& v : c.preferred)
+    fprintf(out, "  %-15s %-18s %s\n", v.what.c_str(), v.signal.c_str(), v.monitor.c_str());
+  if (c.fits())
+    fprintf(out, "  result         %s fits %s\n", name.c_str(), monitor.c_str());
+  else
+    fprintf(out, "  result         %s does not fit %s: %s\n", name.c_str(), monitor.c_str(),
+            c.failing().c_str());
+}
+
+std::string modeline(const std::string& name, const Signal& s) {
+  const ModelTiming& t = s.chip;
+  const int f = s.fields;
+  char buf[256];
+  snprintf(buf, sizeof buf, "Modeline \"%s\" %.4f %d %d %d %d %d %d %d %d%s %cHSync %cVSync", name.c_str(),
+           s.pixelClockMHz, t.hDispEnd, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vDispEnd * f,
+           t.vSyncStart * f, t.vSyncEnd * f, t.vTotal * f, t.interlaced ? " Interlace" : "",
+           t.hSyncNegative ? '-' : '+', t.vSyncNegative ? '-' : '+');
+  return buf;
+}
+
+void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const MonitorRange* monitor,
+                         double tolerancePercent) {
+  fprintf(out, "%-9s  %-6s  %-7s  %-9s  %-8s  %-8s  %-8s  %-25s  ", "mode", "class", "size", "interlace",
+          "dot MHz", "line kHz", "field Hz", "horizontal");
+  if (monitor)
+    fprintf(out, "%-25s  %s\n", "vertical", monitor->name.empty() ? "monitor" : monitor->name.c_str());
+  else
+    fprintf(out, "vertical\n");
+  for (const ListRow& r : rows) {
+    if (!r.set) {
+      fprintf(out, "%-9s not set by the driver\n", r.name.c_str());
+      continue;
+    }
+    const Signal& s = r.signal;
+    const ModelTiming& t = s.chip;
+    const ModeIdentity id = identifyMode(s);
+    char h[64], v[64];
+    snprintf(h, sizeof h, "%d %d %d %d %d %d", t.hDispEnd, t.hBlankStart, t.hSyncStart, t.hSyncEnd,
+             t.hBlankEnd, t.hTotal);
+    snprintf(v, sizeof v, "%d %d %d %d %d %d", t.vDispEnd, t.vBlankStart, t.vSyncStart, t.vSyncEnd,
+             t.vBlankEnd, t.vTotal);
+    const std::string size = std::to_string(s.hActive) + "x" + std::to_string(s.frameLines());
+    fprintf(out, "%-9s  %-6s  %-7s  %-9s  %-8s  %-8s  %-8s  %-25s  ", r.name.c_str(),
+            id.lineClass.empty() ? "?" : id.lineClass.c_str(), size.c_str(),
+            t.interlaced ? "yes" : "no", fixed("%.4f", s.pixelClockMHz).c_str(),
+            fixed("%.3f", s.lineRateHz / 1000).c_str(), fixed("%.2f", s.fieldRateHz).c_str(), h);
+    if (!r.checked)
+      fprintf(out, "%s\n", v);
+    else if (r.check.fits())
+      fprintf(out, "%-25s  fits\n", v);
+    else
+      fprintf(out, "%-25s  no: %s\n", v, r.check.failing().c_str());
+  }
+  fprintf(out,
+          "horizontal in pixels, vertical in lines of one field: display end, blank start, sync start,\n"
+          "sync end, blank end, total\n");
+  if (monitor && tolerancePercent > 0)
+    fprintf(out, "rates checked with a tolerance of %g%%\n", tolerancePercent);
+}
+
+}  // namespace lowscan::tool

@@ -1,0 +1,39 @@
+// What lowscan-sim prints: the summary of a run, the catalogue table, the
+// monitor check and modelines. Fixed formats, the same on every run.
+#ifndef LOWSCAN_TOOLS_SIM_TEXT_H
+#define LOWSCAN_TOOLS_SIM_TEXT_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "monitor.h"
+#include "run.h"
+#include "signal.h"
+
+namespace lowscan::tool {
+
+void printSummary(FILE* out, const RunRecord& run, const Signal& signal, const BeamCheck& beam,
+                  const Placement& placement);
+
+void printMonitorCheck(FILE* out, const MonitorRange& range, const MonitorCheck& check,
+                       const std::string& signalName, double tolerancePercent);
+
+// Modeline "640x480i" 12.6246 640 672 728 800 480 494 498 526 Interlace -HSync -VSync
+// An interlaced mode's vertical numbers count the frame (both fields), so the
+// modeline's own arithmetic, clock / (htotal x vtotal) x 2, gives the field rate.
+std::string modeline(const std::string& name, const Signal& signal);
+
+struct ListRow {
+  std::string name;  // the catalogue mode asked for
+  bool set = false;  // the driver set it
+  Signal signal;
+  bool checked = false;  // a monitor check was made
+  MonitorCheck check;
+};
+void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const MonitorRange* monitor,
+                         double tolerancePercent);
+
+}  // namespace lowscan::tool
+
+#endif
