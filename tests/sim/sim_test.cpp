@@ -2,9 +2,11 @@
 // standard error and exit status.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifdef LOWSCAN_SIM_PATH
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#endif
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>

@@ -92,9 +92,10 @@ void printPlacement(FILE* out, const Signal& s, const Placement& p) {
   fprintf(out, "  picture        %dx%d at %d,%d in display memory\n", p.columns, p.lines, p.memX,
           p.memY);
   if (!p.resolved) return;
-  fprintf(out, "                 shows at column %d, line %d: margins left %d, right %d, top %d, bottom %d\n",
-          p.screenX, p.screenY, p.screenX, s.hActive - p.screenX - p.columns, p.screenY,
-          s.frameLines() - p.screenY - p.lines);
+  const int right = s.hActive - p.screenX - p.columns, bottom = s.frameLines() - p.screenY - p.lines;
+  const bool cut = p.screenX < 0 || p.screenY < 0 || right < 0 || bottom < 0;
+  fprintf(out, "                 shows at column %d, line %d: margins left %d, right %d, top %d, bottom %d%s\n",
+          p.screenX, p.screenY, p.screenX, right, p.screenY, bottom, cut ? " (negative: cut off)" : "");
 }
 
 void printFlips(FILE* out, const RunRecord& run) {
