@@ -101,15 +101,16 @@ std::pair<std::string, std::string> split(const std::string& text, char sep, con
 
 void parseSize(const std::string& arg, HostSettings& host) {
   auto [w, h] = split(arg, 'x', "--size", "WIDTHxHEIGHT");
-  const int width = toInt(w, 0, MAX_MODE_WIDTH, "--size width");
-  const int height = toInt(h, 0, MAX_LINES, "--size height");
+  const int width = toInt(w, INT_MIN, INT_MAX, "--size width");
+  const int height = toInt(h, INT_MIN, INT_MAX, "--size height");
   // 0x0 takes the size from the host's picture; anything else is a size.
   if (!(width == 0 && height == 0)) {
-    if (width < MIN_MODE_WIDTH)
+    if (width < MIN_MODE_WIDTH || width > MAX_MODE_WIDTH)
       throw Failure{"--size width: " + w + " is out of range (" + std::to_string(MIN_MODE_WIDTH) +
                     " to " + std::to_string(MAX_MODE_WIDTH) +
                     ", or 0x0; a frequency-class selector goes with --selector)"};
-    if (height == 0) throw Failure{"--size height: 0 is out of range (1 to " + std::to_string(MAX_LINES) + ")"};
+    if (height < 1 || height > MAX_LINES)
+      throw Failure{"--size height: " + h + " is out of range (1 to " + std::to_string(MAX_LINES) + ")"};
   }
   host.gfxWidth = width;
   host.gfxHeight = height;
