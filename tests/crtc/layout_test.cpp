@@ -1,0 +1,212 @@
+// Display-memory layout, signal generation, interlace and flip registers
+// against the simulated chip.
+#include <cstdint>
+#include <string>
+
+#include "crtc/crtc.h"
+#include "crtc/crtc_test.h"
+
+namespace lowscan::test {
+namespace {
+
+using LayoutTest = CrtcTest;
+
+TEST_F(LayoutTest, ShiftCountPrefersDoublewordAndReadsCR17OnlyWithoutIt) {
+  struct Case {
+    uint8_t cr14, cr17;
+    int shift, crtcShift;
+    std::string bus;
+  };
+  const Case cases[] = {
+      {0x40, 0xE3, 2, 0, crRead(0x14, 0x40)},
+      {0x40, 0xA3, 2, 1, crRead(0x14, 0x40)},
+      {0xBF, 0xA3, 1, 1, crRead(0x14, 0xBF) + crRead(0x17, 0xA3)},
+      {0x00, 0xE3, 0, 0, crRead(0x14, 0x00) + crRead(0x17, 0xE3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bus);
+    chip.setCrtc(0x14, c.cr14);
+    chip.setCrtc(0x17, c.cr17);
+    chip.clearTranscript();
+    EXPECT_EQ(GetAddressShiftCount(), c.shift);
+    EXPECT_EQ(takeTrace(), c.bus);
+    EXPECT_EQ(GetCrtcAddressShiftCount(), c.crtcShift);
+    EXPECT_EQ(takeTrace(), crRead(0x17, c.cr17));
+    EXPECT_EQ(chip.timing().addressShift, c.shift);
+  }
+}
+
+TEST_F(LayoutTest, StartAddressReadsLowMiddleHighThenTheShift) {
+  chip.setCrtc(0x0D, 0x34);
+  chip.setCrtc(0x0C, 0x12);
+  chip.setSeq(0x27, 0xF1);
+  chip.setCrtc(0x14, 0x40);
+  chip.clearTranscript();
+  EXPECT_EQ(GetScreenStartAddress(), 0x448D0);
+  EXPECT_EQ(trace(), crRead(0x0D, 0x34) + crRead(0x0C, 0x12) + srRead(0x27, 0xF1) + crRead(0x14, 0x40));
+}
+
+TEST_F(LayoutTest, SetStartAddressShiftsFirstAndKeepsTheUpperHalfOfSR27) {
+  struct Case {
+    uint32_t address;
+    uint8_t cr14, cr17, sr27Before;
+    uint8_t cr0d, cr0c, sr27After;
+    std::string shiftBus;
+  };
+  const Case cases[] = {
+      {0x448D3, 0x40, 0x00, 0xF0, 0x34, 0x12, 0xF1, crRead(0x14, 0x40)},  // low two bits lost
+      {1048576, 0x00, 0x40, 0xAF, 0x00, 0x00, 0xA0, crRead(0x14, 0x00) + crRead(0x17, 0x40)},
+      {0xFFFFFFFF, 0x00, 0x00, 0x50, 0xFF, 0xFF, 0x5F, crRead(0x14, 0x00) + crRead(0x17, 0x00)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    chip.setCrtc(0x14, c.cr14);
+    chip.setCrtc(0x17, c.cr17);
+    chip.setSeq(0x27, c.sr27Before);
+    chip.clearTranscript();
+    SetScreenStartAddress(c.address);
+    EXPECT_EQ(takeTrace(), c.shiftBus + crWrite(0x0D, c.cr0d) + crWrite(0x0C, c.cr0c) +
+                               srRead(0x27, c.sr27Before) + srWrite(0x27, c.sr27After));
+    EXPECT_EQ(chip.crtc(0x0D), c.cr0d);
+    EXPECT_EQ(chip.crtc(0x0C), c.cr0c);
+    EXPECT_EQ(chip.seq(0x27), c.sr27After);
+  }
+  EXPECT_EQ(chip.timing().startAddress, 0xFFFFFu << 1);
+}
+
+TEST_F(LayoutTest, FlipAddressEnablesFlipThenWritesLowMiddleHigh) {
+  struct Case {
+    uint32_t address;
+    uint8_t cr14, cr17;
+    uint8_t sr30, sr31, sr32;
+    std::string shiftBus;
+  };
+  const Case cases[] = {
+      {0x448D0, 0x40, 0x00, 0x34, 0x12, 0x01, crRead(0x14, 0x40)},
+      {0xFFFFFFFF, 0x00, 0x40, 0xFF, 0xFF, 0x0F, crRead(0x14, 0x00) + crRead(0x17, 0x40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    chip.setCrtc(0x14, c.cr14);
+    chip.setCrtc(0x17, c.cr17);
+    chip.setSeq(0x2F, 0x00);
+    chip.setSeq(0x32, 0xF0);  // the upper half is written as 0
+    chip.clearTranscript();
+    SetFlipAddress(c.address);
+    EXPECT_EQ(takeTrace(), srWrite(0x2F, 0xD4) + c.shiftBus + srWrite(0x30, c.sr30) + srWrite(0x31, c.sr31) +
+                               srWrite(0x32, c.sr32));
+    EXPECT_EQ(chip.seq(0x32), c.sr32);
+    EXPECT_TRUE(chip.timing().flipEnabled);
+  }
+  EXPECT_EQ(chip.timing().flipAddress, 0xFFFFFu);
+}
+
+TEST_F(LayoutTest, FlipControlWritesTheWholeRegisterWithoutReading) {
+  chip.setSeq(0x2F, 0xFF);
+  chip.clearTranscript();
+  DisableFlip();
+  EXPECT_EQ(takeTrace(), srWrite(0x2F, 0xC4));
+  EXPECT_FALSE(chip.timing().flipEnabled);
+  EnableFlip();
+  EXPECT_EQ(takeTrace(), srWrite(0x2F, 0xD4));
+  EXPECT_TRUE(chip.timing().flipEnabled);
+}
+
+TEST_F(LayoutTest, PitchIsTwelveBitsOfEightByteUnits) {
+  chip.setCrtc(0x13, 0x50);
+  chip.setSeq(0x0A, 0x1F);
+  chip.clearTranscript();
+  EXPECT_EQ(GetBytePerLine(), 2688);
+  EXPECT_EQ(takeTrace(), crRead(0x13, 0x50) + srRead(0x0A, 0x1F));
+
+  struct Case {
+    int bytes;
+    uint8_t cr13, sr0a;
+    int readBack;
+  };
+  const Case cases[] = {
+      {1283, 0xA0, 0x0F, 1280},  // rounds down to whole units
+      {32768, 0x00, 0x0F, 0},    // the field wraps
+      {32760, 0xFF, 0xFF, 32760},
+      {-1, 0xFF, 0xFF, 32760},   // arithmetic shift: -1 unit, cut to the field
+      {7, 0x00, 0x0F, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    chip.setSeq(0x0A, 0xAF);  // low half: extended vertical bits, kept
+    chip.clearTranscript();
+    SetBytePerLine(c.bytes);
+    EXPECT_EQ(takeTrace(), crWrite(0x13, c.cr13) + srRead(0x0A, 0xAF) + srWrite(0x0A, c.sr0a));
+    EXPECT_EQ(GetBytePerLine(), c.readBack);
+    EXPECT_EQ(chip.timing().pitchBytes, c.readBack);
+  }
+}
+
+TEST_F(LayoutTest, InterlaceChangesThePitchOnlyWhenTheBitChanges) {
+  struct Case {
+    uint8_t sr06Before;
+    int on;
+    int pitchBefore;
+    uint8_t sr06After;
+    int pitchAfter;
+  };
+  const Case cases[] = {
+      {0x00, 1, 1280, 0x20, 2560},
+      {0x1C, -7, 1280, 0x3C, 2560},  // any non-zero asks for interlace; depth bits kept
+      {0x20, 1, 1280, 0x20, 1280},
+      {0x20, 0, 1288, 0x00, 640},    // halved, rounded down to whole units
+      {0xFF, 0, 16, 0xDF, 8},
+      {0x00, 0, 1280, 0x00, 1280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.sr06Before) << " on=" << c.on);
+    chip.setSeq(0x06, c.sr06Before);
+    chip.setCrtc(0x13, static_cast<uint8_t>((c.pitchBefore / 8) & 0xFF));
+    chip.setSeq(0x0A, static_cast<uint8_t>(((c.pitchBefore / 8) >> 8) << 4));
+    const uint8_t cr13 = chip.crtc(0x13), sr0a = chip.seq(0x0A);
+    chip.clearTranscript();
+    SetInterlace(c.on);
+    if (c.sr06After == c.sr06Before) {
+      EXPECT_EQ(takeTrace(), srRead(0x06, c.sr06Before));
+    } else {
+      const int units = c.pitchAfter / 8;
+      const uint8_t newSr0a = static_cast<uint8_t>((sr0a & 0x0F) | ((units >> 8) << 4));
+      EXPECT_EQ(takeTrace(), srRead(0x06, c.sr06Before) + srWrite(0x06, c.sr06After) + crRead(0x13, cr13) +
+                                 srRead(0x0A, sr0a) + crWrite(0x13, units & 0xFF) + srRead(0x0A, sr0a) +
+                                 srWrite(0x0A, newSr0a));
+    }
+    EXPECT_EQ(chip.seq(0x06), c.sr06After);
+    EXPECT_EQ(GetBytePerLine(), c.pitchAfter);
+    EXPECT_EQ(GetInterlace(), (c.sr06After & 0x20) ? 1 : 0);
+  }
+}
+
+TEST_F(LayoutTest, BytesPerPixelTestsTwentyFourBitsFirst) {
+  struct Case {
+    uint8_t sr06;
+    int bytes;
+  };
+  const Case cases[] = {{0x14, 3}, {0x1C, 3}, {0x0C, 2}, {0x08, 2}, {0x04, 2}, {0x22, 1}, {0xE3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.sr06));
+    chip.setSeq(0x06, c.sr06);
+    chip.clearTranscript();
+    EXPECT_EQ(GetBytePerPixel(), c.bytes);
+    EXPECT_EQ(takeTrace(), srRead(0x06, c.sr06));
+    EXPECT_EQ(chip.timing().bytesPerPixel, c.bytes);
+  }
+}
+
+TEST_F(LayoutTest, SignalGenerationTogglesCR17BitSevenOnly) {
+  chip.setCrtc(0x17, 0xE3);
+  chip.clearTranscript();
+  DisableGenerateSignal();
+  EXPECT_EQ(takeTrace(), crRead(0x17, 0xE3) + crWrite(0x17, 0x63));
+  EXPECT_FALSE(chip.timing().signalGenerated);
+  EnableGenerateSignal();
+  EXPECT_EQ(takeTrace(), crRead(0x17, 0x63) + crWrite(0x17, 0xE3));
+  EXPECT_TRUE(chip.timing().signalGenerated);
+}
+
+}  // namespace
+}  // namespace lowscan::test
