@@ -129,10 +129,35 @@ class SiS6326Model final : public Platform {
   ModelTiming timing() const;
 
  private:
-  struct State;
+  // A stretch of counter positions [start, start + length), taken modulo the
+  // total the counter wraps at: how the chip's blank and sync comparators see it.
+  struct Window {
+    int start = 0;
+    int length = 0;
+    bool contains(int position, int total) const {
+      int d = position - start;
+      if (d < 0) d += total;
+      return d >= 0 && d < length;
+    }
+  };
+  // The beam timing decoded from the registers; rebuilt only after a write
+  // to a register that feeds it, so the per-access path is plain arithmetic.
+  struct BeamTiming {
+    double pixelsPerUs = 0;       // dot clock, MHz; 0 when no clock drives the beam
+    double pixelsPerAccess = 0;   // pixelsPerUs * accessCostUs
+    double lineLength = 1;        // pixels per line
+    double halfLine = 0;
+    int lines = 1;                // lines per field (the stepping total on the stepping beam)
+    bool interlaced = false;
+    double hBlankStart = 0;       // pixels
+    double hBlankLength = 0;      // pixels; lineLength when the blank never ends
+    Window vBlank, vSync;         // lines
+  };
+
   Config config_;
-  // Register files and beam state; kept by value so the hot path stays inline-free of allocation.
+  // Register files, kept by value: no allocation on the bus path.
   uint8_t seq_[256]{};
+  uint8_t vclk_[3][2]{};  // SR2A, SR2B of the three clock register sets
   uint8_t crtc_[256]{};
   uint8_t attr_[32]{};
   uint8_t gfx_[256]{};
@@ -141,27 +166,48 @@ class SiS6326Model final : public Platform {
   uint8_t seqIndex_ = 0;
   uint8_t crtcIndex_ = 0;
   uint8_t gfxIndex_ = 0;
-  uint8_t attrIndex_ = 0;
+  uint8_t attrIndex_ = 0;  // the whole byte last written as an index
   bool attrData_ = false;
   bool unlocked_ = false;
   bool masked_ = false;
   uint64_t masks_ = 0, unmasks_ = 0;
   uint64_t accesses_ = 0, accessesMasked_ = 0;
-  bool transcriptOn_ = true;
   std::vector<ModelEvent> events_;
   // beam
-  int latchedLine_ = 0;
-  double timeUs_ = 0;
-  mutable bool timingDirty_ = true;
-  mutable double usPerLine_ = 0;
-  mutable int linesPerField_ = 0;
+  int line_ = 0;          // line of the current field
+  double pixel_ = 0;      // timed beam: pixel within the line
+  int field_ = 0;         // timed beam, interlaced: 0 even, 1 odd
+  int latchedLine_ = 0;   // what CR1C/CR1D present
+  double advancedUs_ = 0;  // time let pass by advanceUs; port accesses add their own
+  bool timingDirty_ = true;
+  BeamTiming beam_;
+  // Timed beam: pixel_ is exact as of access number anchor_; line_, field_
+  // and status_ (Input Status 1) hold until access number eventAt_, when the
+  // beam reaches the next blank, sync or line edge. In between an access
+  // costs no beam arithmetic at all.
+  uint64_t anchor_ = 0;
+  uint64_t eventAt_ = 0;
+  uint8_t status_ = 0;
 
   void record(const ModelEvent& e);
-  void tick();
-  int beamLine() const;
-  double beamPixelInLine() const;
-  uint8_t inputStatus1();
-  void refreshBeamTiming() const;
+  // The bus path, defined with the bus entry points that alone call them.
+  inline void recordPort(ModelEvent::Kind kind, uint16_t port, uint8_t value);
+  inline void tick();
+  inline uint8_t inputStatus1() const;
+  void advancePixels(double pixels);
+  void advanceLines(long long lines);
+  void syncPixel();  // timed beam: bring pixel_ up to the current access
+  void beamEvent();  // timed beam: move line_, recompute status_ and eventAt_
+  void latchLine();
+  void refreshBeamTiming();
+  double dotClockMHz() const;
+  int clockSet() const;                            // the set SR2A/SR2B address now
+  uint8_t seqValue(uint8_t index) const;           // as the chip holds it, lock aside
+  void storeSeq(uint8_t index, uint8_t value);     // lock register and clock sets included
+  uint8_t crtcValue(uint8_t index) const;          // the line counter registers included
+  void storeCrtc(uint8_t index, uint8_t value);
+  void writeCrtcPort(uint8_t value);               // write protection of CR00-CR07
+  uint8_t readCrtcPort();                          // CR20 latches the line counter
 };
 
 }  // namespace lowscan

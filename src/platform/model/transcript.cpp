@@ -1,0 +1,94 @@
+// The transcript: every bus event of the simulated chip in order, identical
+// neighbours folded into one entry with a count.
+//
+//   out 3D4 11
+//   in 3C5 A1
+//   in 3DA 09 x524288
+//   int 1A eax=0000B101->00000001 ebx=00000000->00000210 ecx=00000000->00000000
+//          edx=00000000->20494350 esi=00000000->00000000 edi=00000000->000FA5C0
+//          flags=0002->0002                                  (one line)
+//   mask
+//   unmask
+//
+// Ports print with three hex digits (four when they need them), bytes with
+// two, the interrupt vector with two, registers with eight and flags with four;
+// " xN" follows only when an entry stands for more than one event.
+#include <cinttypes>
+#include <cstdio>
+
+#include "lowscan/model.h"
+
+namespace lowscan {
+
+namespace {
+
+bool sameRegs(const RealModeRegs& a, const RealModeRegs& b) {
+  return a.edi == b.edi && a.esi == b.esi && a.ebp == b.ebp && a.reserved == b.reserved &&
+         a.ebx == b.ebx && a.edx == b.edx && a.ecx == b.ecx && a.eax == b.eax &&
+         a.flags == b.flags && a.es == b.es && a.ds == b.ds && a.fs == b.fs && a.gs == b.gs &&
+         a.ip == b.ip && a.cs == b.cs && a.sp == b.sp && a.ss == b.ss;
+}
+
+}  // namespace
+
+bool ModelEvent::sameAs(const ModelEvent& other) const {
+  return kind == other.kind && port == other.port && value == other.value &&
+         vector == other.vector && sameRegs(before, other.before) && sameRegs(after, other.after);
+}
+
+std::string ModelEvent::str() const {
+  char text[256];
+  switch (kind) {
+    case Kind::In:
+      std::snprintf(text, sizeof text, "in %03X %02X", unsigned(port), unsigned(value));
+      break;
+    case Kind::Out:
+      std::snprintf(text, sizeof text, "out %03X %02X", unsigned(port), unsigned(value));
+      break;
+    case Kind::Interrupt:
+      std::snprintf(text, sizeof text,
+                    "int %02X eax=%08" PRIX32 "->%08" PRIX32 " ebx=%08" PRIX32 "->%08" PRIX32
+                    " ecx=%08" PRIX32 "->%08" PRIX32 " edx=%08" PRIX32 "->%08" PRIX32
+                    " esi=%08" PRIX32 "->%08" PRIX32 " edi=%08" PRIX32 "->%08" PRIX32
+                    " flags=%04X->%04X",
+                    unsigned(vector) & 0xFFu, before.eax, after.eax, before.ebx, after.ebx,
+                    before.ecx, after.ecx, before.edx, after.edx, before.esi, after.esi,
+                    before.edi, after.edi, unsigned(before.flags), unsigned(after.flags));
+      break;
+    case Kind::Mask:
+      std::snprintf(text, sizeof text, "mask");
+      break;
+    case Kind::Unmask:
+      std::snprintf(text, sizeof text, "unmask");
+      break;
+  }
+  std::string s(text);
+  if (count > 1) s += " x" + std::to_string(count);
+  return s;
+}
+
+void SiS6326Model::record(const ModelEvent& e) {
+  if (!config_.transcript) return;
+  if (!events_.empty() && events_.back().sameAs(e)) {
+    events_.back().count += e.count;
+    return;
+  }
+  events_.push_back(e);
+}
+
+const std::vector<ModelEvent>& SiS6326Model::transcript() const { return events_; }
+
+void SiS6326Model::clearTranscript() { events_.clear(); }
+
+void SiS6326Model::setTranscriptEnabled(bool on) { config_.transcript = on; }
+
+std::string SiS6326Model::transcriptText() const {
+  std::string text;
+  for (const ModelEvent& e : events_) {
+    text += e.str();
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace lowscan

@@ -1,0 +1,347 @@
+// The simulated chip's beam (stepping and timed clocks, line counter latch,
+// Input Status 1) and the decoded timing view of its registers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "lowscan/model.h"
+
+namespace lowscan {
+namespace {
+
+using Model = SiS6326Model;
+
+Model::Config stepping(int total) {
+  Model::Config c;
+  c.lock = Model::Lock::Unlocked;
+  c.beam = Model::BeamClock::Stepping;
+  c.steppingTotal = total;
+  return c;
+}
+
+Model::Config timed() {
+  Model::Config c;
+  c.lock = Model::Lock::Unlocked;
+  return c;
+}
+
+uint8_t readCrtc(Model& chip, uint8_t index) {
+  chip.outportb(0x3D4, index);
+  return chip.inportb(0x3D5);
+}
+
+// CR20 latch, then the counter as CR1C and CR1D present it: six accesses.
+int latchedCounter(Model& chip) {
+  readCrtc(chip, 0x20);
+  const int low = readCrtc(chip, 0x1C);
+  return low | (readCrtc(chip, 0x1D) & 0x07) << 8;
+}
+
+// A 263-line field: total 263, sync 247-249, blank 242-261.
+void program263Lines(Model& chip) {
+  chip.setCrtc(0x06, 0x05);
+  chip.setCrtc(0x07, 0x11);
+  chip.setCrtc(0x09, 0x40);
+  chip.setCrtc(0x10, 0xF7);
+  chip.setCrtc(0x11, 0x09);
+  chip.setCrtc(0x15, 0xF2);
+  chip.setCrtc(0x16, 0x05);
+}
+
+TEST(ModelSteppingBeam, EachCR20ReadMovesTheCounterOneLineAndWraps) {
+  Model chip(stepping(263));
+  chip.setLineCounter(260);
+  EXPECT_EQ(chip.lineCounter(), 260);
+  const int expected[] = {261, 262, 0, 1};
+  for (int line : expected) {
+    EXPECT_EQ(latchedCounter(chip), line);
+    EXPECT_EQ(chip.lineCounter(), line);
+  }
+  // CR1C/CR1D reads and direct reads do not move it.
+  EXPECT_EQ(readCrtc(chip, 0x1C), 1);
+  EXPECT_EQ(chip.crtc(0x20), 0x00);
+  EXPECT_EQ(readCrtc(chip, 0x1C), 1);
+}
+
+TEST(ModelSteppingBeam, CounterBitsAbove7AppearInCR1D) {
+  Model chip(stepping(2048));
+  chip.setCrtc(0x1D, 0xA8);  // bits 7:3 read back as written
+  chip.setLineCounter(0x5FE);
+  readCrtc(chip, 0x20);
+  EXPECT_EQ(readCrtc(chip, 0x1C), 0xFF);
+  EXPECT_EQ(readCrtc(chip, 0x1D), 0xAD);
+  readCrtc(chip, 0x20);
+  EXPECT_EQ(readCrtc(chip, 0x1C), 0x00);
+  EXPECT_EQ(readCrtc(chip, 0x1D), 0xAE);
+}
+
+TEST(ModelSteppingBeam, InputStatus1FollowsTheVerticalRegisters) {
+  struct Case {
+    int line;
+    uint8_t status;  // bit 3 vertical sync, bit 0 vertical blank
+  };
+  {
+    SCOPED_TRACE("power-on 525 lines: blank 487-515, sync 490-491");
+    Model chip(stepping(525));
+    const Case cases[] = {{0, 0x00}, {486, 0x00}, {487, 0x01}, {489, 0x01}, {490, 0x09},
+                          {491, 0x09}, {492, 0x01}, {515, 0x01}, {516, 0x00}, {524, 0x00}};
+    for (const Case& c : cases) {
+      chip.setLineCounter(c.line);
+      EXPECT_EQ(chip.inportb(0x3DA), c.status) << "line " << c.line;
+    }
+  }
+  {
+    SCOPED_TRACE("263 lines, blank end matched after the wrap");
+    Model chip(stepping(263));
+    program263Lines(chip);
+    // Blank end 08: the counter shows no low byte 08 before the wrap at 263
+    // (lines 256-262 end in 00-06), so the blank runs on to line 7.
+    chip.setCrtc(0x16, 0x08);
+    const Case cases[] = {{241, 0x00}, {242, 0x01}, {247, 0x09}, {248, 0x09}, {249, 0x01},
+                          {262, 0x01}, {0, 0x01}, {7, 0x01}, {8, 0x00}};
+    for (const Case& c : cases) {
+      chip.setLineCounter(c.line);
+      EXPECT_EQ(chip.inportb(0x3DA), c.status) << "line " << c.line;
+    }
+  }
+  {
+    SCOPED_TRACE("power-on timing on a 263-line counter: blank and sync never come");
+    Model chip(stepping(263));
+    for (int line : {0, 100, 230, 262}) {
+      chip.setLineCounter(line);
+      EXPECT_EQ(chip.inportb(0x3DA), 0x00) << "line " << line;
+    }
+  }
+}
+
+// Power-on timing: 25.175 MHz dot clock, 800 pixels a line, 525 lines a frame.
+// After n accesses of 1 us the beam has run n * 25.175 pixels; in integers,
+// n * 25175 thousandths of a pixel, 800000 of them to a line.
+int powerOnLineAfter(uint64_t accesses) { return int(accesses * 25175 / 800000 % 525); }
+
+TEST(ModelTimedBeam, LineFollowsTimeAtThePowerOnTiming) {
+  // n chosen away from line boundaries (fractions .47, .38, .88 of a line).
+  for (uint64_t n : {1000u, 20000u, 100000u}) {
+    SCOPED_TRACE(n);
+    Model chip(timed());
+    for (uint64_t i = 0; i < n - 2; ++i) chip.inportb(0x3CC);
+    readCrtc(chip, 0x20);  // accesses n - 1 and n; the read latches
+    EXPECT_EQ(chip.portAccesses(), n);
+    EXPECT_DOUBLE_EQ(chip.timeUs(), double(n));
+    EXPECT_EQ(chip.lineCounter(), powerOnLineAfter(n));
+    EXPECT_EQ(readCrtc(chip, 0x1C), powerOnLineAfter(n) & 0xFF);
+    EXPECT_EQ(readCrtc(chip, 0x1D) & 7, powerOnLineAfter(n) >> 8);
+  }
+}
+
+TEST(ModelTimedBeam, AdvanceUsAndAccessCost) {
+  Model::Config config = timed();
+  config.accessCostUs = 0.5;
+  Model chip(config);
+  chip.advanceUs(40000 - 1);  // the latching read adds 0.5 us twice
+  readCrtc(chip, 0x20);
+  EXPECT_DOUBLE_EQ(chip.timeUs(), 40000.0);
+  EXPECT_EQ(chip.lineCounter(), powerOnLineAfter(40000));
+}
+
+TEST(ModelTimedBeam, ClockSourceSetsTheRate) {
+  struct Case {
+    const char* what;
+    uint8_t misc, sr01;
+    double dotMHz;
+    int lineLength;
+  };
+  const double vclk0 = 14.31818 * 109 / 31 / 2;  // set 0: SR2A 6C, SR2B 3E, SR13 bit 6 clear
+  const Case cases[] = {
+      {"25.175 MHz", 0xE3, 0x01, 25.175, 800},
+      {"28.322 MHz", 0xE7, 0x01, 28.322, 800},
+      {"internal VCLK", 0xEF, 0x01, vclk0, 800},
+      {"dot clock halved", 0xE3, 0x09, 25.175 / 2, 800},
+      {"9-dot characters", 0xE3, 0x00, 25.175, 900},
+      {"no clock: beam stands", 0xEB, 0x01, 0, 800},
+  };
+  constexpr int n = 7777;  // every row lands a quarter line or more from a boundary
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model chip(timed());
+    chip.setMisc(c.misc);
+    chip.setSeq(0x01, c.sr01);
+    for (int i = 0; i < n - 2; ++i) chip.inportb(0x3C3);
+    readCrtc(chip, 0x20);
+    EXPECT_EQ(chip.lineCounter(), int(std::floor(n * c.dotMHz / c.lineLength)) % 525);
+    EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, c.dotMHz);
+  }
+}
+
+TEST(ModelTimedBeam, NewTotalsTakeEffectOnTheRunningBeam) {
+  Model chip(timed());  // six writes, still on line 0, then a 263-line field
+  chip.outportb(0x3D4, 0x11);
+  chip.outportb(0x3D5, 0x09);  // unprotect; sync end bits for a 263-line field
+  chip.outportb(0x3D4, 0x06);
+  chip.outportb(0x3D5, 0x05);
+  chip.outportb(0x3D4, 0x07);
+  chip.outportb(0x3D5, 0x11);  // total 263
+  const uint64_t n = 20000;  // 629.375 lines: 103 past two fields of 263
+  for (uint64_t i = 0; i < n - 8; ++i) chip.inportb(0x3CC);
+  readCrtc(chip, 0x20);
+  EXPECT_EQ(chip.lineCounter(), int(n * 25175 / 800000 % 263));
+}
+
+TEST(ModelTimedBeam, InputStatus1AlongTheLine) {
+  // Power-on: display 0-639, blank 640-783 then to the end of the line at 800;
+  // lines blank 487-515, sync 490-491. The read itself adds 1 us (25.175 px).
+  struct Case {
+    int line;
+    double waitUs;
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {100, 0, 0x00},     // pixel 25
+      {100, 24, 0x00},    // pixel 629
+      {100, 25, 0x01},    // pixel 654: horizontal blank
+      {100, 30, 0x01},    // pixel 780
+      {480, 0, 0x00},     // below the picture, above the blank
+      {487, 0, 0x01},     // vertical blank
+      {490, 0, 0x09},     // vertical sync
+      {491, 10, 0x09},
+      {492, 0, 0x01},
+      {516, 0, 0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "line " << c.line << " +" << c.waitUs << " us");
+    Model chip(timed());
+    chip.setLineCounter(c.line);
+    chip.advanceUs(c.waitUs);
+    EXPECT_EQ(chip.inportb(0x3DA), c.status);
+  }
+  // A blank start beyond the total of 100 characters never comes.
+  Model chip(timed());
+  chip.setCrtc(0x02, 0x70);
+  chip.setLineCounter(100);
+  chip.advanceUs(25);
+  EXPECT_EQ(chip.inportb(0x3DA), 0x00);
+}
+
+TEST(ModelTimedBeam, OddInterlacedFieldStartsSyncHalfALineLate) {
+  const double fieldUs = 525 * 800 / 25.175;
+  const double halfLineUs = 400 / 25.175;
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+    Model chip(timed());
+    if (interlaced) chip.setSeq(0x06, 0x22);
+    chip.setLineCounter(490);
+    EXPECT_EQ(chip.inportb(0x3DA), 0x09) << "first field";
+    chip.setLineCounter(490);
+    chip.advanceUs(fieldUs - 0.5);
+    EXPECT_EQ(chip.inportb(0x3DA), interlaced ? 0x01 : 0x09) << "second field, line start";
+    chip.advanceUs(halfLineUs);
+    EXPECT_EQ(chip.inportb(0x3DA), 0x09) << "second field, past half the line";
+    chip.advanceUs(fieldUs - halfLineUs - 1);
+    EXPECT_EQ(chip.inportb(0x3DA), 0x09) << "third field is even again";
+    readCrtc(chip, 0x20);
+    EXPECT_EQ(chip.lineCounter(), 490) << "the counter counts lines of a field";
+  }
+}
+
+TEST(ModelTiming, PowerOnState) {
+  const Model chip;
+  const ModelTiming t = chip.timing();
+  EXPECT_DOUBLE_EQ(t.pixelClockMHz, 25.175);
+  EXPECT_EQ(t.charWidth, 8);
+  EXPECT_EQ(t.hTotal, 800);
+  EXPECT_EQ(t.hDispEnd, 640);
+  EXPECT_EQ(t.hBlankStart, 640);
+  EXPECT_EQ(t.hBlankEnd, 784);
+  EXPECT_EQ(t.hSyncStart, 672);
+  EXPECT_EQ(t.hSyncEnd, 768);
+  EXPECT_EQ(t.hSkew, 0);
+  EXPECT_EQ(t.vTotal, 525);
+  EXPECT_EQ(t.vDispEnd, 480);
+  EXPECT_EQ(t.vBlankStart, 487);
+  EXPECT_EQ(t.vBlankEnd, 516);
+  EXPECT_EQ(t.vSyncStart, 490);
+  EXPECT_EQ(t.vSyncEnd, 492);
+  EXPECT_FALSE(t.interlaced);
+  EXPECT_TRUE(t.hSyncNegative);
+  EXPECT_TRUE(t.vSyncNegative);
+  EXPECT_TRUE(t.signalGenerated);
+  EXPECT_DOUBLE_EQ(t.lineRateKHz, 25175.0 / 800);
+  EXPECT_NEAR(t.fieldRateHz, 59.94, 0.005);
+  EXPECT_EQ(t.startAddress, 0u);
+  EXPECT_EQ(t.addressShift, 0);
+  EXPECT_EQ(t.pitchBytes, 640);
+  EXPECT_EQ(t.bytesPerPixel, 1);
+  EXPECT_FALSE(t.flipEnabled);
+  EXPECT_EQ(t.flipAddress, 0u);
+}
+
+// One direct register write of a test case.
+struct Poke {
+  enum File { CR, SR, MISC } file;
+  uint8_t index, value;
+};
+
+TEST(ModelTiming, DecodesScatteredFields) {
+  using T = const ModelTiming&;
+  struct Case {
+    const char* what;
+    std::vector<Poke> pokes;
+    std::function<double(T)> field;
+    double expected;
+  };
+  const Case cases[] = {
+      {"start address, dword mode",
+       {{Poke::CR, 0x0D, 0x34}, {Poke::CR, 0x0C, 0x12}, {Poke::SR, 0x27, 0xF1},
+        {Poke::CR, 0x14, 0x40}},
+       [](T t) { return double(t.startAddress); }, 0x448D0},
+      {"start address, word mode",
+       {{Poke::CR, 0x0D, 0x01}, {Poke::CR, 0x17, 0xA3}},
+       [](T t) { return double(t.startAddress); }, 2},
+      {"flip address follows the shift",
+       {{Poke::SR, 0x30, 0x34}, {Poke::SR, 0x31, 0x12}, {Poke::SR, 0x32, 0xF1},
+        {Poke::CR, 0x14, 0x40}},
+       [](T t) { return double(t.flipAddress); }, 0x448D0},
+      {"flip on", {{Poke::SR, 0x2F, 0xD4}}, [](T t) { return double(t.flipEnabled); }, 1},
+      {"pitch high bits", {{Poke::SR, 0x0A, 0x1F}}, [](T t) { return double(t.pitchBytes); },
+       2688},
+      {"24 bpp", {{Poke::SR, 0x06, 0x14}}, [](T t) { return double(t.bytesPerPixel); }, 3},
+      {"16 bpp", {{Poke::SR, 0x06, 0x0C}}, [](T t) { return double(t.bytesPerPixel); }, 2},
+      {"15 bpp", {{Poke::SR, 0x06, 0x04}}, [](T t) { return double(t.bytesPerPixel); }, 2},
+      {"interlace is no colour depth", {{Poke::SR, 0x06, 0x22}},
+       [](T t) { return double(t.bytesPerPixel); }, 1},
+      {"blank end without SR12 bit 4 matches 7 bits", {{Poke::SR, 0x12, 0x00}},
+       [](T t) { return double(t.hBlankEnd); }, 162 * 8},
+      {"skew adds to the sync start", {{Poke::SR, 0x12, 0xF0}},
+       [](T t) { return double(t.hSyncStart); }, 0x54 * 8 + 7},
+      {"sync end field equal to the start's own bits", {{Poke::CR, 0x05, 0x94}},
+       [](T t) { return double(t.hSyncEnd); }, (0x54 + 32) * 8},
+      {"blank start bit 9 in CR09", {{Poke::CR, 0x09, 0x60}},
+       [](T t) { return double(t.vBlankStart); }, 487 + 512},
+      {"9-dot total", {{Poke::SR, 0x01, 0x00}}, [](T t) { return double(t.hTotal); }, 900},
+      {"post-scaler code that names no divisor",
+       {{Poke::MISC, 0, 0xEF}, {Poke::SR, 0x13, 0x40}, {Poke::SR, 0x2B, 0x1E}},
+       [](T t) { return t.pixelClockMHz; }, 0},
+      {"post-scaler 8 with SR13 bit 6",
+       {{Poke::MISC, 0, 0xEF}, {Poke::SR, 0x13, 0x40}, {Poke::SR, 0x2A, 0xCE},
+        {Poke::SR, 0x2B, 0x6D}},
+       [](T t) { return t.pixelClockMHz; }, 14.31818 * 79 / 14 * 2 / 8},
+      {"sync polarity from Misc Output", {{Poke::MISC, 0, 0x63}},
+       [](T t) { return double(t.hSyncNegative) + 2 * t.vSyncNegative; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Model chip;
+    for (const Poke& p : c.pokes) {
+      if (p.file == Poke::CR) chip.setCrtc(p.index, p.value);
+      if (p.file == Poke::SR) chip.setSeq(p.index, p.value);
+      if (p.file == Poke::MISC) chip.setMisc(p.value);
+    }
+    EXPECT_DOUBLE_EQ(c.field(chip.timing()), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lowscan
