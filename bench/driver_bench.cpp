@@ -1,0 +1,159 @@
+// Time per call of the driver on the simulated chip, against the floor: the
+// same port operations sent to a platform that does nothing. Each call's
+// "x_floor" counter is its time over that floor, measured in the same run.
+//
+// The mode set's counters also give what the chip does not show in time:
+//   port_accesses     every inportb/outportb of one mode set
+//   masked_accesses   those made with interrupts masked
+//   masked_ms_real    masked_accesses at the chip's cost per access (1 us by
+//                     default): how long real hardware runs with interrupts off
+//   transcript        entries of the folded transcript of one mode set
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "lowscan/model.h"
+#include "lowscan/platform.h"
+#include "ops.h"
+#include "sis6326.h"
+
+namespace {
+
+using lowscan::SiS6326Model;
+using lowscan::bench::NullPlatform;
+using lowscan::bench::Op;
+using lowscan::bench::RecordingPlatform;
+using Clock = std::chrono::steady_clock;
+
+enum Scenario { MODE_SET, REPORT_ONLY, REPORT_ONLY_LOGGED, FLIP, SCENARIOS };
+
+FILE* nullStream() {
+  static FILE* f = std::fopen("/dev/null", "w");
+  return f;
+}
+
+// The settings each scenario runs with: initial ones (640x480, 15 kHz,
+// interlaced), report only with or without a log.
+void settingsFor(Scenario s) {
+  _gfx_width = 640;
+  _gfx_height = 480;
+  info_only = (s == REPORT_ONLY || s == REPORT_ONLY_LOGGED) ? 1 : 0;
+  errorlog = s == REPORT_ONLY_LOGGED ? nullStream() : nullptr;
+}
+
+void call(Scenario s) {
+  if (s == FLIP) benchmark::DoNotOptimize(SiS6326_Flip(0, 0));
+  else benchmark::DoNotOptimize(setSiS6326_15KHz());
+}
+
+// The default chip (locked, timed beam, 1 us per port access), found and
+// unlocked by detection as a tool does it, with a mode set before a flip.
+struct Bench {
+  SiS6326Model chip;
+  Scenario scenario;
+  Bench(Scenario s, bool transcript) : chip(config(transcript)), scenario(s) {
+    lowscan::setPlatform(&chip);
+    settingsFor(s);
+    detectSiS6326();
+    if (s == FLIP) {
+      info_only = 0;
+      setSiS6326_15KHz();
+    }
+    chip.clearTranscript();
+  }
+  ~Bench() {
+    lowscan::setPlatform(nullptr);
+    errorlog = nullptr;
+    info_only = 0;
+  }
+  static SiS6326Model::Config config(bool transcript) {
+    SiS6326Model::Config c;
+    c.transcript = transcript;
+    return c;
+  }
+};
+
+std::vector<Op> record(Scenario s) {
+  Bench b(s, false);
+  RecordingPlatform rec(b.chip);
+  lowscan::setPlatform(&rec);
+  call(s);
+  lowscan::setPlatform(&b.chip);
+  return rec.ops();
+}
+
+template <typename F>
+double secondsPerCall(F&& f) {
+  const auto start = Clock::now();
+  int n = 0;
+  std::chrono::duration<double> spent{};
+  do {
+    f();
+    ++n;
+    spent = Clock::now() - start;
+  } while (spent.count() < 0.25 || n < 5);
+  return spent.count() / n;
+}
+
+// The floor of a scenario, timed once per run.
+double floorSeconds(Scenario s) {
+  static double seconds[SCENARIOS] = {};
+  if (seconds[s] == 0) {
+    const std::vector<Op> ops = record(s);
+    NullPlatform null;
+    seconds[s] = secondsPerCall([&] { lowscan::bench::replay(null, ops); });
+  }
+  return seconds[s];
+}
+
+void BM_Floor(benchmark::State& state, Scenario s) {
+  const std::vector<Op> ops = record(s);
+  NullPlatform null;
+  for (auto _ : state) lowscan::bench::replay(null, ops);
+  uint64_t n = 0;
+  for (const Op& op : ops)
+    if (op.kind == Op::Kind::In || op.kind == Op::Kind::Out) n += op.count;
+  state.counters["port_ops"] = double(n);
+}
+
+void BM_Driver(benchmark::State& state, Scenario s, bool transcript) {
+  const double floor = floorSeconds(s);
+  Bench b(s, transcript);
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    b.chip.clearTranscript();
+    call(s);
+  }
+  const std::chrono::duration<double> spent = Clock::now() - start;
+  state.counters["x_floor"] = spent.count() / double(state.iterations()) / floor;
+}
+
+// What one mode set does to a fresh chip, beside its time.
+void BM_ModeSet(benchmark::State& state, bool transcript) {
+  BM_Driver(state, MODE_SET, transcript);
+  Bench b(MODE_SET, true);
+  const uint64_t accesses = b.chip.portAccesses();
+  const uint64_t masked = b.chip.portAccessesMasked();
+  setSiS6326_15KHz();
+  state.counters["port_accesses"] = double(b.chip.portAccesses() - accesses);
+  state.counters["masked_accesses"] = double(b.chip.portAccessesMasked() - masked);
+  state.counters["masked_ms_real"] =
+      double(b.chip.portAccessesMasked() - masked) * Bench::config(true).accessCostUs / 1000.0;
+  state.counters["transcript"] = double(b.chip.transcript().size());
+}
+
+BENCHMARK_CAPTURE(BM_Floor, mode_set, MODE_SET)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModeSet, transcript_off, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModeSet, transcript_on, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Floor, report_only, REPORT_ONLY)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Driver, report_only, REPORT_ONLY, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Driver, report_only_logged, REPORT_ONLY_LOGGED, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Floor, flip, FLIP)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Driver, flip_timed_beam, FLIP, false)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
