@@ -504,6 +504,12 @@ void checkLog(Faults& f, const char* phase, const std::string& text, const char*
       f.add(phase, "log line without \"" + want + "\": \"" + line + "\"");
       return;
     }
+    // A prefix inside a line is a line that lost its newline.
+    if (line.find("sis6326: ", 1) != std::string::npos ||
+        line.find("15.75KHz: ", 1) != std::string::npos) {
+      f.add(phase, "two log lines run together: \"" + line + "\"");
+      return;
+    }
     at = end + 1;
   }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "property/harness.h"
 #include "sis6326.h"
@@ -54,6 +55,7 @@ TEST_P(SettingsProperty, EverySettingOnEveryChipKeepsThePromises) {
   const int cases = replay ? (GetParam() == 0 ? 1 : 0)
                            : int(fromEnv("LOWSCAN_PROPERTY_CASES", CASES_PER_SHARD));
   int paths[4] = {}, flips = 0, failures = 0;
+  std::vector<std::string> reports;  // told once standard output is back
   {
     QuietStdout quiet;
     for (int i = 0; i < cases && failures < MAX_REPORTED; ++i) {
@@ -65,12 +67,12 @@ TEST_P(SettingsProperty, EverySettingOnEveryChipKeepsThePromises) {
       flips += r.flipped;
       if (!r.faults.empty()) {
         ++failures;
-        ADD_FAILURE() << "case seed " << hexSeed(seed) << " (LOWSCAN_PROPERTY_REPLAY="
-                      << hexSeed(seed) << ")\n"
-                      << describe(c) << r.faults;
+        reports.push_back("case seed " + hexSeed(seed) + " (LOWSCAN_PROPERTY_REPLAY=" +
+                          hexSeed(seed) + ")\n" + describe(c) + r.faults);
       }
     }
   }
+  for (const std::string& report : reports) ADD_FAILURE() << report;
   RecordProperty("no_mode", paths[int(Path::NoMode)]);
   RecordProperty("report_only", paths[int(Path::ReportOnly)]);
   RecordProperty("mode_set", paths[int(Path::ModeSet)]);
