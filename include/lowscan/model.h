@@ -149,6 +149,7 @@ class SiS6326Model final : public Platform {
     double halfLine = 0;
     int lines = 1;                // lines per field (the stepping total on the stepping beam)
     bool interlaced = false;
+    bool held = false;            // CR17 bit 7 clear: the CRTC is held in reset
     double hBlankStart = 0;       // pixels
     double hBlankLength = 0;      // pixels; lineLength when the blank never ends
     Window vBlank, vSync;         // lines

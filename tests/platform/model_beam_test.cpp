@@ -345,3 +345,27 @@ TEST(ModelTiming, DecodesScatteredFields) {
 
 }  // namespace
 }  // namespace lowscan
+
+namespace lowscan {
+namespace {
+
+// Sync generation off (CR17 bit 7 clear) holds the CRTC in reset on both
+// beams: the counter stands and Input Status 1 reads display-off, no retrace.
+TEST(ModelHeldCrtc, SyncOffFreezesTheBeamAndInputStatus) {
+  for (Model::Config config : {timed(), stepping(263)}) {
+    Model chip(config);
+    chip.setCrtc(0x17, 0x63);
+    chip.advanceUs(12345);
+    const int line = latchedCounter(chip);
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(chip.inportb(0x3DA), 0x01) << i;
+    EXPECT_EQ(latchedCounter(chip), line);
+
+    chip.outportb(0x3D4, 0x17);
+    chip.outportb(0x3D5, 0xE3);  // sync back on: the beam runs again
+    for (int i = 0; i < 200; ++i) chip.inportb(0x3CC);
+    EXPECT_NE(latchedCounter(chip), line);
+  }
+}
+
+}  // namespace
+}  // namespace lowscan

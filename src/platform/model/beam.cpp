@@ -14,6 +14,9 @@
 //   the lines of the current field, and the odd field starts its vertical sync
 //   half a line late.
 //
+// Both beams stand still while CR17 bit 7 (sync generation) is clear: the CRTC
+// is held in reset, and Input Status 1 reads display-off without retrace.
+//
 // The dot clock: Misc Output bits 3:2 pick 25.175 MHz, 28.322 MHz, nothing
 // (10: the beam stands still) or the internal synthesizer, which runs from
 // clock register set 0 whatever set SR38 lets SR2A/SR2B address:
@@ -108,7 +111,11 @@ void SiS6326Model::refreshBeamTiming() {
 
   b.interlaced =
       config_.beam == BeamClock::Timed && SR06_INTERLACE.get(seq_[SR06_MODE]) != 0;
-  b.pixelsPerUs = dotClockMHz();
+  // With sync generation off the CRTC is held in reset: the counters stand
+  // still and Input Status 1 shows no display and no retrace, so a wait on
+  // it (the clock settle delay) reads one constant value.
+  b.held = CR17_SIGNAL_ON.get(crtc_[CR17_MODE]) == 0;
+  b.pixelsPerUs = b.held ? 0 : dotClockMHz();
   b.pixelsPerAccess = b.pixelsPerUs * config_.accessCostUs;
   beam_ = b;
   if (!b.interlaced) field_ = 0;
@@ -155,6 +162,7 @@ void SiS6326Model::beamEvent() {
   }
   status_ = uint8_t((displayOff ? IS1_DISPLAY_OFF : 0) |
                     (beam_.vSync.contains(syncLine, beam_.lines) ? IS1_VRETRACE : 0));
+  if (beam_.held) status_ = IS1_DISPLAY_OFF;
 
   // The first access at or past the next edge; at least the next one.
   if (beam_.pixelsPerAccess <= 0) {

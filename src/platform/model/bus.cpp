@@ -49,6 +49,7 @@ inline void SiS6326Model::recordPort(ModelEvent::Kind kind, uint16_t port, uint8
 
 inline uint8_t SiS6326Model::inputStatus1() const {
   if (config_.beam == BeamClock::Timed) return status_;
+  if (beam_.held) return IS1_DISPLAY_OFF;
   // The stepping beam has lines only: "display off" is the vertical blank.
   uint8_t status = 0;
   if (beam_.vBlank.contains(line_, beam_.lines)) status |= IS1_DISPLAY_OFF;
@@ -57,7 +58,7 @@ inline uint8_t SiS6326Model::inputStatus1() const {
 }
 
 void SiS6326Model::latchLine() {
-  if (config_.beam == BeamClock::Stepping) {
+  if (config_.beam == BeamClock::Stepping && !beam_.held) {
     if (++line_ >= beam_.lines) line_ = 0;
   }
   latchedLine_ = int(unsigned(line_) & LINE_COUNTER_MASK);

@@ -189,7 +189,7 @@ uint8_t SiS6326Model::crtcValue(uint8_t index) const {
 
 void SiS6326Model::storeCrtc(uint8_t index, uint8_t value) {
   crtc_[index] = value;
-  if (index <= CR_LAST_TIMING) timingDirty_ = true;
+  if (index <= CR_LAST_TIMING || index == CR17_MODE) timingDirty_ = true;
 }
 
 uint8_t SiS6326Model::seq(uint8_t index) const { return seqValue(index); }
