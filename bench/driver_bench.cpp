@@ -48,18 +48,25 @@ void call(Scenario s) {
   else benchmark::DoNotOptimize(setSiS6326_15KHz());
 }
 
+using Beam = SiS6326Model::BeamClock;
+
 // The default chip (locked, timed beam, 1 us per port access), found and
-// unlocked by detection as a tool does it, with a mode set before a flip.
+// unlocked by detection as a tool does it, with a mode set and a first flip
+// before the flips that are timed.
+// The tests' chip has the stepping beam instead.
 struct Bench {
   SiS6326Model chip;
   Scenario scenario;
-  Bench(Scenario s, bool transcript) : chip(config(transcript)), scenario(s) {
+  Bench(Scenario s, bool transcript, Beam beam = Beam::Timed)
+      : chip(config(transcript, beam)), scenario(s) {
     lowscan::setPlatform(&chip);
     settingsFor(s);
     detectSiS6326();
     if (s == FLIP) {
       info_only = 0;
       setSiS6326_15KHz();
+      // From here on every flip waits out one whole field, as in a game loop.
+      SiS6326_Flip(0, 0);
     }
     chip.clearTranscript();
   }
@@ -68,9 +75,10 @@ struct Bench {
     errorlog = nullptr;
     info_only = 0;
   }
-  static SiS6326Model::Config config(bool transcript) {
+  static SiS6326Model::Config config(bool transcript, Beam beam = Beam::Timed) {
     SiS6326Model::Config c;
     c.transcript = transcript;
+    c.beam = beam;
     return c;
   }
 };
@@ -118,9 +126,9 @@ void BM_Floor(benchmark::State& state, Scenario s) {
   state.counters["port_ops"] = double(n);
 }
 
-void BM_Driver(benchmark::State& state, Scenario s, bool transcript) {
+void BM_Driver(benchmark::State& state, Scenario s, bool transcript, Beam beam = Beam::Timed) {
   const double floor = floorSeconds(s);
-  Bench b(s, transcript);
+  Bench b(s, transcript, beam);
   const auto start = Clock::now();
   for (auto _ : state) {
     b.chip.clearTranscript();
@@ -131,22 +139,28 @@ void BM_Driver(benchmark::State& state, Scenario s, bool transcript) {
 }
 
 // What one mode set does to a fresh chip, beside its time.
-void BM_ModeSet(benchmark::State& state, bool transcript) {
-  BM_Driver(state, MODE_SET, transcript);
-  Bench b(MODE_SET, true);
+void BM_ModeSet(benchmark::State& state, Beam beam, bool transcript) {
+  BM_Driver(state, MODE_SET, transcript, beam);
+  Bench b(MODE_SET, true, beam);
   const uint64_t accesses = b.chip.portAccesses();
   const uint64_t masked = b.chip.portAccessesMasked();
   setSiS6326_15KHz();
   state.counters["port_accesses"] = double(b.chip.portAccesses() - accesses);
   state.counters["masked_accesses"] = double(b.chip.portAccessesMasked() - masked);
   state.counters["masked_ms_real"] =
-      double(b.chip.portAccessesMasked() - masked) * Bench::config(true).accessCostUs / 1000.0;
+      double(b.chip.portAccessesMasked() - masked) * Bench::config(true, beam).accessCostUs / 1000.0;
   state.counters["transcript"] = double(b.chip.transcript().size());
 }
 
 BENCHMARK_CAPTURE(BM_Floor, mode_set, MODE_SET)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ModeSet, transcript_off, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ModeSet, transcript_on, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModeSet, timed_transcript_off, Beam::Timed, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModeSet, timed_transcript_on, Beam::Timed, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModeSet, stepping_transcript_off, Beam::Stepping, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ModeSet, stepping_transcript_on, Beam::Stepping, true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Floor, report_only, REPORT_ONLY)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Driver, report_only, REPORT_ONLY, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Driver, report_only_logged, REPORT_ONLY_LOGGED, false)
