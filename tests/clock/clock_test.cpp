@@ -15,12 +15,7 @@ namespace {
 
 using test::ChipTest;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+constexpr auto* lines = &test::splitLines;
 
 // "in 3DA 09 x524288" -> 524288; an unfolded event counts once.
 uint64_t foldedCount(const std::string& event) {

@@ -13,12 +13,7 @@
 namespace lowscan {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+constexpr auto* Lines = &test::splitLines;
 
 class HostRunTest : public test::ChipTest {
  protected:

@@ -18,12 +18,7 @@
 namespace lowscan {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+constexpr auto* Lines = &test::splitLines;
 
 // Index of the first occurrence of block in lines at or after from; npos if none.
 size_t Find(const std::vector<std::string>& lines, const std::vector<std::string>& block,

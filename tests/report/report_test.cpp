@@ -15,12 +15,7 @@
 namespace lowscan {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+constexpr auto* lines = &test::splitLines;
 
 // Sequencer writes in the transcript, as "SR35=F4".
 std::vector<std::string> seqWrites(const std::string& transcript) {

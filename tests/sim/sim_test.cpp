@@ -104,12 +104,7 @@ void expectGolden(const std::string& name, const std::string& actual) {
   EXPECT_EQ(slurp(path), actual) << "golden file " << path;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+constexpr auto* lines = &lowscan::test::splitLines;
 
 // The line of out that starts with prefix, or "".
 std::string lineStarting(const std::string& out, const std::string& prefix) {

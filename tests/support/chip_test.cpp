@@ -1,11 +1,19 @@
 #include "support/chip_test.h"
 
 #include <cstdlib>
+#include <sstream>
 
 #include "modes/modes.h"
 #include "sis6326.h"
 
 namespace lowscan::test {
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 void restoreInitialState() {
   _gfx_width = 640;

@@ -8,11 +8,15 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "lowscan/model.h"
 #include "sis6326.h"
 
 namespace lowscan::test {
+
+// text cut at its newlines, without them.
+std::vector<std::string> splitLines(const std::string& text);
 
 // Settings and saved mode state back to their values at program start.
 void restoreInitialState();
