@@ -72,7 +72,8 @@ class SiS6326Model final : public Platform {
     Lock lock = Lock::Locked;
     Bios bios = Bios::DevicePresent;
     BeamClock beam = BeamClock::Timed;
-    int steppingTotal = 263;        // lines before the stepping counter wraps
+    int steppingTotal = 0;          // lines before the stepping counter wraps; 0: the
+                                    // programmed vertical total (CR06/CR07)
     double accessCostUs = 1.0;      // simulated time per port access (timed beam)
     bool transcript = true;
   };

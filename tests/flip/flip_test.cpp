@@ -158,6 +158,9 @@ size_t WaitWithoutWrapTest(int start, int syncLine, int total) {
 }
 
 TEST_F(FlipTest, VSyncOnTheSteppingBeamEndsWhereTheWaitWithoutWrapTestEnds) {
+  SiS6326Model::Config config = test::testConfig();
+  config.steppingTotal = 263;  // a 640x480i field, whatever the CRTC holds
+  rebuild(config);
   // Anchors for the 640x480 sync line, counted by hand. Each poll steps the
   // counter first, so from 246 the first poll already finds line 247.
   const struct {

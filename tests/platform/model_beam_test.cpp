@@ -66,6 +66,17 @@ TEST(ModelSteppingBeam, EachCR20ReadMovesTheCounterOneLineAndWraps) {
   EXPECT_EQ(readCrtc(chip, 0x1C), 1);
 }
 
+// Without a total of its own the stepping counter wraps where the CRTC's
+// vertical total says: 525 lines at power-on, then what a new mode programs.
+TEST(ModelSteppingBeam, DefaultTotalIsTheProgrammedVerticalTotal) {
+  Model chip(stepping(0));
+  chip.setLineCounter(524);
+  EXPECT_EQ(latchedCounter(chip), 0);
+  program263Lines(chip);
+  chip.setLineCounter(262);
+  EXPECT_EQ(latchedCounter(chip), 0);
+}
+
 TEST(ModelSteppingBeam, CounterBitsAbove7AppearInCR1D) {
   Model chip(stepping(2048));
   chip.setCrtc(0x1D, 0xA8);  // bits 7:3 read back as written

@@ -3,7 +3,8 @@
 // Two clocks move the beam (Config::beam):
 //
 // Stepping: every read of CR20 moves the line counter on by one line (wrapping
-//   at Config::steppingTotal) and latches it. This beam has lines only, no
+//   at Config::steppingTotal, or at the programmed vertical total when that is
+//   0) and latches it. This beam has lines only, no
 //   position within a line: Input Status 1 bit 0 is set in the vertical blank
 //   and bit 3 in the vertical sync, both decoded from the CRTC registers.
 //
@@ -98,9 +99,10 @@ void SiS6326Model::refreshBeamTiming() {
       comparatorLength(hbs, gather(crtc_, seq_, H_BLANK_END_LOW7), H_BLANK_END_MATCH, hChars) *
       double(w);
 
-  const unsigned lines = config_.beam == BeamClock::Stepping
-                             ? unsigned(config_.steppingTotal > 0 ? config_.steppingTotal : 1)
-                             : gather(crtc_, seq_, V_TOTAL_M2) + 2;
+  const unsigned programmedLines = gather(crtc_, seq_, V_TOTAL_M2) + 2;
+  const unsigned lines = config_.beam == BeamClock::Stepping && config_.steppingTotal > 0
+                             ? unsigned(config_.steppingTotal)
+                             : programmedLines;
   b.lines = int(lines);
   const unsigned vbs = gather(crtc_, seq_, V_BLANK_START);
   b.vBlank = {int(vbs), comparatorLength(vbs, gather(crtc_, seq_, V_BLANK_END_LOW8),
