@@ -105,15 +105,14 @@ double secondsPerCall(F&& f) {
   return spent.count() / n;
 }
 
-// The floor of a scenario, timed once per run.
+// The floor of a scenario, timed afresh right after the call it is compared
+// with, so that a shared machine's drifting load touches both alike. The
+// operations are recorded once per run.
 double floorSeconds(Scenario s) {
-  static double seconds[SCENARIOS] = {};
-  if (seconds[s] == 0) {
-    const std::vector<Op> ops = record(s);
-    NullPlatform null;
-    seconds[s] = secondsPerCall([&] { lowscan::bench::replay(null, ops); });
-  }
-  return seconds[s];
+  static std::vector<Op> ops[SCENARIOS];
+  if (ops[s].empty()) ops[s] = record(s);
+  NullPlatform null;
+  return secondsPerCall([&] { lowscan::bench::replay(null, ops[s]); });
 }
 
 void BM_Floor(benchmark::State& state, Scenario s) {
@@ -127,7 +126,6 @@ void BM_Floor(benchmark::State& state, Scenario s) {
 }
 
 void BM_Driver(benchmark::State& state, Scenario s, bool transcript, Beam beam = Beam::Timed) {
-  const double floor = floorSeconds(s);
   Bench b(s, transcript, beam);
   const auto start = Clock::now();
   for (auto _ : state) {
@@ -135,6 +133,7 @@ void BM_Driver(benchmark::State& state, Scenario s, bool transcript, Beam beam =
     call(s);
   }
   const std::chrono::duration<double> spent = Clock::now() - start;
+  const double floor = floorSeconds(s);
   state.counters["x_floor"] = spent.count() / double(state.iterations()) / floor;
 }
 
