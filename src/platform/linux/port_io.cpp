@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/linux/linux_platform.h"
-#include "platform/linux/sis6326_linux.h"
+#include "sis6326_linux.h"
 
 namespace lowscan {
 
