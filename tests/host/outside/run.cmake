@@ -1,0 +1,15 @@
+# cmake -DSOURCE=... -DBINARY=... -DLOWSCAN=... -P run.cmake
+file(REMOVE_RECURSE ${BINARY})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -DLOWSCAN_SOURCE_DIR=${LOWSCAN}
+                RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configure failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} -j4 RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "build failed")
+endif()
+execute_process(COMMAND ${BINARY}/outside_host RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "the outside host failed: ${rc}")
+endif()
