@@ -71,10 +71,9 @@ constexpr uint8_t POWER_ON_GFX[][2] = {{0x05, 0x40}, {0x06, 0x05}, {0x07, 0x0F},
 
 constexpr uint8_t ATTR_INDEX_VIDEO_ON = 0x20;
 
-// Room for the transcript of a mode set on the timed beam (the settle delay's
-// reads of Input Status 1 change value twice a line) without regrowing it:
-// address space only, until entries are written.
-constexpr size_t TRANSCRIPT_RESERVE = size_t(1) << 16;
+// Room for the transcript of a whole run (a mode set folds into under two
+// hundred entries: its settle reads are one) without regrowing it.
+constexpr size_t TRANSCRIPT_RESERVE = size_t(1) << 10;
 
 }  // namespace
 
