@@ -23,6 +23,10 @@ inline constexpr uint16_t CRTC_INDEX = 0x3D4;
 inline constexpr uint16_t CRTC_DATA = 0x3D5;
 inline constexpr uint16_t INPUT_STATUS_1 = 0x3DA;   // read: also resets the attribute flip-flop
 
+// Input Status 1: 3 vertical retrace | 0 display disabled (either blank)
+inline constexpr Bit<3> IS1_VERTICAL_RETRACE{};
+inline constexpr Bit<0> IS1_DISPLAY_DISABLED{};
+
 // Attribute controller index byte: bit 5 keeps the palette (and so the screen) enabled.
 inline constexpr uint8_t ATTR_PALETTE_ADDRESS_SOURCE = 0x20;
 

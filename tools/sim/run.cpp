@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include "entry/program.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
 #include "signal.h"
@@ -31,25 +32,6 @@ void applySettings(const HostSettings& h, FILE* log) {
   // Each run starts as a freshly loaded driver would.
   ScreenStartAddress = BytePerPixel = BytePerLine = VSyncStartLine = 0;
   xoffset = yoffset = 0;
-}
-
-// What the stand-alone program does with its command-line words before it
-// detects the chip: only their number counts.
-void takeProgramWords(int words) {
-  if (words > 0) {
-    info_only = 1;
-    printf("Change Threshold\n");
-    SiS6326_ThresholdLow_flag = 1;
-    SiS6326_ThresholdHigh_flag = 1;
-  }
-  if (words > 1) {
-    printf("Enable_PCI_burst_write_zero_wait\n");
-    SiS6326_Enable_PCI_burst_write_zero_wait = 1;
-  }
-  if (words > 2) {
-    printf("DRAM_controller_one_cycle_write_enable\n");
-    SiS6326_DRAM_controller_one_cycle_write_enable = 1;
-  }
 }
 
 std::vector<CatalogueMode> buildCatalogue() {
@@ -97,7 +79,7 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   Platform* previous = setPlatform(&chip);
 
   applySettings(host, log);
-  takeProgramWords(args);
+  applyArgumentCount(args + 1);  // the words after the program's own name
   run.reportOnly = info_only != 0;
   if (detectSiS6326() == 1) {
     run.detected = true;

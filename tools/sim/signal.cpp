@@ -10,9 +10,6 @@ namespace lowscan::tool {
 
 namespace {
 
-// Input Status 1 bit 3: the chip is in vertical sync.
-constexpr Bit<3> IS1_VERTICAL_RETRACE{};
-
 // Line-rate bands of the two classes the catalogue holds: its modes run at
 // 15.72 to 16.5 kHz and at 24.48 to 24.9 kHz.
 struct LineClass {
@@ -99,7 +96,7 @@ BeamCheck watchVerticalSync(SiS6326Model& chip, const Signal& signal) {
   BeamCheck check;
   if (!signal.clocked) return check;
   const double limit = chip.timeUs() + WATCH_LIMIT_US;
-  auto inSync = [&] { return IS1_VERTICAL_RETRACE.get(chip.inportb(vga::INPUT_STATUS_1)) != 0; };
+  auto inSync = [&] { return vga::IS1_VERTICAL_RETRACE.get(chip.inportb(vga::INPUT_STATUS_1)) != 0; };
   // Time whole frames: the odd field of an interlaced frame starts its sync
   // half a line late, so single fields alternate in length.
   const int fields = WATCHED_FIELDS;

@@ -1,0 +1,26 @@
+#include "entry/program.h"
+
+#include <cstdio>
+
+#include "sis6326.h"
+
+namespace lowscan {
+
+void applyArgumentCount(int argc) {
+  if (argc > 1) {
+    info_only = 1;
+    printf("Change Threshold\n");
+    SiS6326_ThresholdLow_flag = 1;
+    SiS6326_ThresholdHigh_flag = 1;
+  }
+  if (argc > 2) {
+    printf("Enable_PCI_burst_write_zero_wait\n");
+    SiS6326_Enable_PCI_burst_write_zero_wait = 1;
+  }
+  if (argc > 3) {
+    printf("DRAM_controller_one_cycle_write_enable\n");
+    SiS6326_DRAM_controller_one_cycle_write_enable = 1;
+  }
+}
+
+}  // namespace lowscan
