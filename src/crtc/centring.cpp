@@ -16,9 +16,9 @@
 // which they cut to their fields like any other out-of-range position.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "crtc/crtc.h"
+#include "entry/log.h"
 #include "sis6326.h"
 
 namespace lowscan {
@@ -48,7 +48,7 @@ void SetCenterX(int shift) {
       limitShift(shift, blankEnd - syncEnd - H_MARGIN, syncStart - blankStart - H_MARGIN);
   SetHSyncStart(toPosition(syncStart + applied));
   SetHSyncEnd(toPosition(syncEnd + applied));
-  if (errorlog) fprintf(errorlog, "sis6326: center_x %d\n", static_cast<int>(applied));
+  LOWSCAN_LOG("sis6326: center_x %d\n", static_cast<int>(applied));
 }
 
 void SetCenterY(int shift) {
@@ -60,7 +60,7 @@ void SetCenterY(int shift) {
       limitShift(shift, blankEnd - syncEnd - V_MARGIN, syncStart - blankStart - V_MARGIN);
   SetVSyncStart(toPosition(syncStart + applied));
   SetVSyncEnd(toPosition(syncEnd + applied));
-  if (errorlog) fprintf(errorlog, "sis6326: center_y %d\n", static_cast<int>(applied));
+  LOWSCAN_LOG("sis6326: center_y %d\n", static_cast<int>(applied));
 }
 
 }  // namespace lowscan

@@ -6,10 +6,10 @@
 // positions are always counted in 8-pixel units. The chip adds the skew
 // (SR12 bits 7:5) to the sync start, which gives the sync start pixel
 // precision: its low three bits are the skew, the rest is CR04.
-#include <cstdio>
 
 #include "crtc/crtc.h"
 #include "crtc/slices.h"
+#include "entry/log.h"
 #include "hw/hw.h"
 #include "hw/sis.h"
 #include "hw/vga.h"
@@ -85,7 +85,7 @@ void SetHBlankEndExtBit(unsigned int blankEnd) {
 }
 
 void SetHorizontalSkew(int skew) {
-  if (errorlog) fprintf(errorlog, "sis6326: misc->hskew.. %d\n", skew);
+  LOWSCAN_LOG("sis6326: misc->hskew.. %d\n", skew);
   const uint32_t sr12 = static_cast<uint32_t>(GetExtData(sis::SR12_EXT_HORIZONTAL));
   // Two's complement low bits: a negative or oversized skew keeps its low three bits.
   SetExtData(sis::SR12_EXT_HORIZONTAL, static_cast<int>(sis::SR12_HSKEW.put(sr12, static_cast<uint32_t>(skew))));

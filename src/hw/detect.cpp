@@ -4,6 +4,7 @@
 // not kept, and the chip is driven through the fixed VGA ports from here on.
 #include <cstdint>
 
+#include "entry/log.h"
 #include "hw/hw.h"
 #include "hw/sis.h"
 #include "lowscan/platform.h"
@@ -27,7 +28,7 @@ int SiS6326ExtRegisterUnLock() {
   if (GetExtData(sis::SR05_LOCK) == sis::SR05_UNLOCKED) return 1;
   SetExtData(sis::SR05_LOCK, sis::SR05_UNLOCK_KEY);
   if (GetExtData(sis::SR05_LOCK) == sis::SR05_UNLOCKED) {
-    if (errorlog) fprintf(errorlog, "15.75KHz: SiS6326 extention registers unlocked\n");
+    LOWSCAN_LOG("15.75KHz: SiS6326 extention registers unlocked\n");
     return 1;
   }
   return 0;
@@ -43,7 +44,7 @@ extern "C" int detectSiS6326(void) {
   regs.edi = 0;
   platform().realModeInterrupt(PCI_BIOS_VECTOR, regs);
   if (regs.edx != PCI_SIGNATURE) {
-    if (errorlog) fprintf(errorlog, "15.75KHz: PCI BIOS not Installed.\n");
+    LOWSCAN_LOG("15.75KHz: PCI BIOS not Installed.\n");
     return 0;
   }
 
@@ -54,8 +55,8 @@ extern "C" int detectSiS6326(void) {
   platform().realModeInterrupt(PCI_BIOS_VECTOR, regs);
   if (EAX_AH.get(regs.eax) != 0) return 0;
 
-  if (errorlog) fprintf(errorlog, "15.75KHz: SiS6326 found\n");
+  LOWSCAN_LOG("15.75KHz: SiS6326 found\n");
   if (SiS6326ExtRegisterUnLock()) return 1;
-  if (errorlog) fprintf(errorlog, "15.75KHz: Failed unlock extention registers\n");
+  LOWSCAN_LOG("15.75KHz: Failed unlock extention registers\n");
   return 0;
 }

@@ -5,10 +5,10 @@
 // back into the saved mode state, and only the start address is moved (by the
 // offsets that centre the host's picture) before interlace is applied.
 #include <cstdint>
-#include <cstdio>
 
 #include "clock/clock.h"
 #include "crtc/crtc.h"
+#include "entry/log.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
 #include "report/report.h"
@@ -43,10 +43,10 @@ extern "C" int setSiS6326_15KHz(void) {
   if (center_x) SetCenterX(center_x);
   if (center_y) SetCenterY(center_y);
 
-  if (errorlog) fprintf(errorlog, "sis6326: gfx_display_columns. %d\n", gfx_display_columns);
-  if (errorlog) fprintf(errorlog, "sis6326: gfx_display_lines... %d\n", gfx_display_lines);
-  if (errorlog) fprintf(errorlog, "sis6326: x................... %d\n", mode.width);
-  if (errorlog) fprintf(errorlog, "sis6326: y................... %d\n", mode.height);
+  LOWSCAN_LOG("sis6326: gfx_display_columns. %d\n", gfx_display_columns);
+  LOWSCAN_LOG("sis6326: gfx_display_lines... %d\n", gfx_display_lines);
+  LOWSCAN_LOG("sis6326: x................... %d\n", mode.width);
+  LOWSCAN_LOG("sis6326: y................... %d\n", mode.height);
 
   // The pitch is read before interlace changes it, so after an interlaced
   // mode it is the doubled pitch.

@@ -1,8 +1,8 @@
 // Mode selection from the size settings, and the offsets that place the
 // host's picture inside the chosen mode.
 #include <cstdint>
-#include <cstdio>
 
+#include "entry/log.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 
@@ -37,7 +37,7 @@ int32_t DecodeSelector(int selector) {
     for (const SelectorCode& c : SELECTOR_CODES) {
       if (digits == c.code) {
         mask |= c.mask;
-        if (errorlog) fprintf(errorlog, "%s", c.line);
+        LOWSCAN_LOG("%s", c.line);
       }
     }
   }
@@ -57,8 +57,8 @@ int32_t Wrap32(int64_t value) { return static_cast<int32_t>(value); }
 
 const ModeListEntry* SelectMode() {
   int32_t mask = use24KHz == 1 ? (FREQ_15KHZ | FREQ_24KHZ) : FREQ_15KHZ;
-  if (errorlog) fprintf(errorlog, "sis6326: _gfx_width.... %d\n", _gfx_width);
-  if (errorlog) fprintf(errorlog, "sis6326: _gfx_height... %d\n", _gfx_height);
+  LOWSCAN_LOG("sis6326: _gfx_width.... %d\n", _gfx_width);
+  LOWSCAN_LOG("sis6326: _gfx_height... %d\n", _gfx_height);
 
   int width;
   int height;
@@ -77,16 +77,13 @@ const ModeListEntry* SelectMode() {
   for (const ModeListEntry* row = SiS6326LIST; !IsEnd(*row); ++row) {
     if (row->width == width && row->height == height && (row->freqmask & mask)) return row;
   }
-  if (errorlog) fprintf(errorlog, "sis6326: Unsupported %dx%d @ %dHz mode\n", width, height, 0);
+  LOWSCAN_LOG("sis6326: Unsupported %dx%d @ %dHz mode\n", width, height, 0);
 
   // Bounded by the host's picture, whatever size was asked for.
   for (const ModeListEntry* row = SiS6326AutoResolutionLIST; !IsEnd(*row); ++row) {
     if (row->width >= gfx_display_columns && row->height >= gfx_display_lines &&
         (row->freqmask & mask)) {
-      if (errorlog) {
-        fprintf(errorlog, "sis6326: Using %dx%d @ %.2fHz\n", row->width, row->height,
-                row->misc->vfreq);
-      }
+      LOWSCAN_LOG("sis6326: Using %dx%d @ %.2fHz\n", row->width, row->height, row->misc->vfreq);
       return row;
     }
   }
