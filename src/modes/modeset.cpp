@@ -4,6 +4,7 @@
 // format of the graphics mode the host set up stay in force. They are read
 // back into the saved mode state, and only the start address is moved (by the
 // offsets that centre the host's picture) before interlace is applied.
+#include <cinttypes>
 #include <cstdint>
 
 #include "clock/clock.h"
@@ -45,8 +46,8 @@ extern "C" int setSiS6326_15KHz(void) {
 
   LOWSCAN_LOG("sis6326: gfx_display_columns. %d\n", gfx_display_columns);
   LOWSCAN_LOG("sis6326: gfx_display_lines... %d\n", gfx_display_lines);
-  LOWSCAN_LOG("sis6326: x................... %d\n", mode.width);
-  LOWSCAN_LOG("sis6326: y................... %d\n", mode.height);
+  LOWSCAN_LOG("sis6326: x................... %" PRId32 "\n", mode.width);
+  LOWSCAN_LOG("sis6326: y................... %" PRId32 "\n", mode.height);
 
   // The pitch is read before interlace changes it, so after an interlaced
   // mode it is the doubled pitch.

@@ -1,5 +1,6 @@
 // Mode selection from the size settings, and the offsets that place the
 // host's picture inside the chosen mode.
+#include <cinttypes>
 #include <cstdint>
 
 #include "entry/log.h"
@@ -83,7 +84,8 @@ const ModeListEntry* SelectMode() {
   for (const ModeListEntry* row = SiS6326AutoResolutionLIST; !IsEnd(*row); ++row) {
     if (row->width >= gfx_display_columns && row->height >= gfx_display_lines &&
         (row->freqmask & mask)) {
-      LOWSCAN_LOG("sis6326: Using %dx%d @ %.2fHz\n", row->width, row->height, row->misc->vfreq);
+      LOWSCAN_LOG("sis6326: Using %" PRId32 "x%" PRId32 " @ %.2fHz\n", row->width, row->height,
+                  row->misc->vfreq);
       return row;
     }
   }
