@@ -35,7 +35,7 @@
 #include <cmath>
 
 #include "lowscan/model.h"
-#include "platform/model/registers.h"
+#include "registers.h"
 
 namespace lowscan {
 

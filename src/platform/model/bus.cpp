@@ -16,7 +16,7 @@
 // writes. Each access costs accessCostUs of simulated time, and the beam moves
 // before the access takes effect.
 #include "lowscan/model.h"
-#include "platform/model/registers.h"
+#include "registers.h"
 
 namespace lowscan {
 
