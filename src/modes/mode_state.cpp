@@ -3,12 +3,31 @@
 
 namespace lowscan {
 
-int32_t ScreenStartAddress = 0;
-int32_t BytePerPixel = 0;
-int32_t BytePerLine = 0;
-int32_t VSyncStartLine = 0;
-int32_t xoffset = 0;
-int32_t yoffset = 0;
+namespace {
+constexpr SavedModeState START{};
+}
+
+int32_t ScreenStartAddress = START.screenStartAddress;
+int32_t BytePerPixel = START.bytePerPixel;
+int32_t BytePerLine = START.bytePerLine;
+int32_t VSyncStartLine = START.vSyncStartLine;
+int32_t xoffset = START.xoffset;
+int32_t yoffset = START.yoffset;
+
+SavedModeState savedModeState() {
+  return {ScreenStartAddress, BytePerPixel, BytePerLine, VSyncStartLine, xoffset, yoffset};
+}
+
+void restoreSavedModeState(const SavedModeState& s) {
+  ScreenStartAddress = s.screenStartAddress;
+  BytePerPixel = s.bytePerPixel;
+  BytePerLine = s.bytePerLine;
+  VSyncStartLine = s.vSyncStartLine;
+  xoffset = s.xoffset;
+  yoffset = s.yoffset;
+}
+
+void clearSavedModeState() { restoreSavedModeState(START); }
 
 // The address registers take 32 bits and drop what lies beyond their field,
 // so only the low 32 bits of the sum count. Unsigned 64-bit arithmetic wraps

@@ -41,6 +41,22 @@ extern int32_t VSyncStartLine;
 extern int32_t xoffset;
 extern int32_t yoffset;
 
+// The saved mode state as one record; a default record is the state at start.
+struct SavedModeState {
+  int32_t screenStartAddress = 0;
+  int32_t bytePerPixel = 0;
+  int32_t bytePerLine = 0;
+  int32_t vSyncStartLine = 0;
+  int32_t xoffset = 0;
+  int32_t yoffset = 0;
+  bool operator==(const SavedModeState&) const = default;
+};
+SavedModeState savedModeState();
+// Puts a saved mode state in place, as if a mode set had left it.
+void restoreSavedModeState(const SavedModeState& state);
+// The saved mode state back at its start values, as a freshly loaded driver has it.
+void clearSavedModeState();
+
 // Byte address of pixel (column, line), counted from ScreenStartAddress with
 // BytePerPixel and BytePerLine: the exact integer result, wrapped to 32 bits.
 uint32_t PixelAddress(int64_t column, int64_t line);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "alloc/counter.h"
+#include "entry/settings.h"
 #include "sis6326.h"
 #include "support/chip_test.h"
 
@@ -31,40 +32,36 @@ SiS6326Model::Config quietLockedChip() {
 
 // Ways through the driver that run different code: sizes, selectors, the
 // visible area, centring, offsets, every tuning change, report only, no mode.
-struct Settings {
+struct Way {
   const char* name;
-  int width, height, use24, columns, lines, xoff, yoff, cx, cy, info, tuning;
+  HostSettings settings;
 };
 
-const Settings kSettings[] = {
-    {"initial settings", 640, 480, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {"24 kHz with centring, offsets and tuning", 400, 304, 1, 384, 288, 10, 4, -8, 5, 0, 1},
-    {"selector from the visible area", 2415, 0, 0, 200, 200, 0, 0, 3, -3, 0, 0},
-    {"auto resolution after a miss", 296, 240, 0, 240, 290, 2, 1, 0, 0, 0, 1},
-    {"report only with tuning", 640, 480, 0, 0, 0, 0, 0, 0, 0, 1, 1},
-    {"no mode", 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-};
-
-void apply(const Settings& s) {
-  _gfx_width = s.width;
-  _gfx_height = s.height;
-  use24KHz = s.use24;
-  gfx_display_columns = s.columns;
-  gfx_display_lines = s.lines;
-  gfx_xoffset = s.xoff;
-  gfx_yoffset = s.yoff;
-  center_x = s.cx;
-  center_y = s.cy;
-  info_only = s.info;
-  SiS6326_ThresholdHigh_flag = SiS6326_ThresholdLow_flag = s.tuning;
-  SiS6326_Enable_PCI_burst_write_zero_wait = SiS6326_DRAM_controller_one_cycle_write_enable = s.tuning;
+constexpr HostSettings tuned(HostSettings s) {
+  s.thresholdHigh = s.thresholdLow = s.pciBurstZeroWait = s.dramOneCycleWrite = 1;
+  return s;
 }
 
+constexpr Way kWays[] = {
+    {"initial settings", {}},
+    {"24 kHz with centring, offsets and tuning",
+     tuned({.gfxWidth = 400, .gfxHeight = 304, .use24KHz = 1, .displayColumns = 384,
+            .displayLines = 288, .xOffset = 10, .yOffset = 4, .centerX = -8, .centerY = 5})},
+    {"selector from the visible area",
+     {.gfxWidth = 2415, .gfxHeight = 0, .displayColumns = 200, .displayLines = 200, .centerX = 3,
+      .centerY = -3}},
+    {"auto resolution after a miss",
+     tuned({.gfxWidth = 296, .gfxHeight = 240, .displayColumns = 240, .displayLines = 290,
+            .xOffset = 2, .yOffset = 1})},
+    {"report only with tuning", tuned({.infoOnly = 1})},
+    {"no mode", {.gfxWidth = 0, .gfxHeight = 5}},
+};
+
 TEST_F(AllocTest, DriverOperationsAllocateNothing) {
-  for (const Settings& s : kSettings) {
-    SCOPED_TRACE(s.name);
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
     rebuild(quietLockedChip());
-    apply(s);
+    applySettings(way.settings);
     int detected = 0, set = 0;
     uint64_t allocations = 0;
     {
@@ -79,7 +76,7 @@ TEST_F(AllocTest, DriverOperationsAllocateNothing) {
       allocations = w.count();
     }
     EXPECT_EQ(detected, 1);
-    EXPECT_EQ(set, s.width == 0 && s.height == 5 ? 0 : 1);
+    EXPECT_EQ(set, way.settings.gfxWidth == 0 ? 0 : 1);
     EXPECT_EQ(allocations, 0u);
   }
 }

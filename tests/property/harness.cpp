@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "entry/settings.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 
@@ -252,42 +253,42 @@ Case makeCase(Draw& d) {
   switch (d.below(8)) {
     case 0: case 1: {  // a size the exact search knows, or just misses
       const auto& size = SIZES[d.below(std::size(SIZES))];
-      s.gfx_width = size[0];
-      s.gfx_height = size[1];
+      s.gfxWidth = size[0];
+      s.gfxHeight = size[1];
       break;
     }
     case 2:  // the size from the visible area
-      s.gfx_width = s.gfx_height = 0;
+      s.gfxWidth = s.gfxHeight = 0;
       break;
     case 3:
     case 4:  // a frequency-class selector
-      s.gfx_width = anyOf(d, SELECTORS);
-      s.gfx_height = anyOf(d, EXTREMES);
+      s.gfxWidth = anyOf(d, SELECTORS);
+      s.gfxHeight = anyOf(d, EXTREMES);
       break;
     case 5:  // any width in the size range
-      s.gfx_width = 100 + int(d.below(1401));
-      s.gfx_height = int(d.below(600));
+      s.gfxWidth = 100 + int(d.below(1401));
+      s.gfxHeight = int(d.below(600));
       break;
     default:
-      s.gfx_width = anyOf(d, EXTREMES);
-      s.gfx_height = anyOf(d, EXTREMES);
+      s.gfxWidth = anyOf(d, EXTREMES);
+      s.gfxHeight = anyOf(d, EXTREMES);
       break;
   }
   constexpr int USE24[] = {0, 0, 1, 1, 2, -1, INT_MIN, INT_MAX};
   s.use24KHz = pick(d, USE24);
-  s.columns = d.below(4) ? anyOf(d, AREAS) : 0;
-  s.lines = d.below(4) ? anyOf(d, AREAS) : 0;
-  s.xoffset = mostlyZero(d, EXTREMES, 2);
-  s.yoffset = mostlyZero(d, EXTREMES, 2);
-  s.center_x = mostlyZero(d, SHIFTS, 2);
-  s.center_y = mostlyZero(d, SHIFTS, 2);
+  s.displayColumns = d.below(4) ? anyOf(d, AREAS) : 0;
+  s.displayLines = d.below(4) ? anyOf(d, AREAS) : 0;
+  s.xOffset = mostlyZero(d, EXTREMES, 2);
+  s.yOffset = mostlyZero(d, EXTREMES, 2);
+  s.centerX = mostlyZero(d, SHIFTS, 2);
+  s.centerY = mostlyZero(d, SHIFTS, 2);
   constexpr int FLAGS[] = {1, -1, 2, INT_MIN, INT_MAX};
   // A draw of 0 (all a fuzzer's exhausted input gives) keeps a setting off.
-  s.info_only = d.below(6) < 5 ? 0 : pick(d, FLAGS);
+  s.infoOnly = d.below(6) < 5 ? 0 : pick(d, FLAGS);
   s.thresholdHigh = d.below(2) == 0 ? 0 : pick(d, FLAGS);
   s.thresholdLow = d.below(2) == 0 ? 0 : pick(d, FLAGS);
-  s.pciBurst = d.below(2) == 0 ? 0 : pick(d, FLAGS);
-  s.dramOneCycle = d.below(2) == 0 ? 0 : pick(d, FLAGS);
+  s.pciBurstZeroWait = d.below(2) == 0 ? 0 : pick(d, FLAGS);
+  s.dramOneCycleWrite = d.below(2) == 0 ? 0 : pick(d, FLAGS);
 
   // A mode set costs half a million Input Status reads, every other case a
   // few hundred accesses at most: half the cases lean towards finding no
@@ -295,15 +296,15 @@ Case makeCase(Draw& d) {
   switch (d.below(8)) {
     case 0: case 1: case 2: case 3:
       if (d.below(2)) {
-        s.gfx_width = anyOf(d, NO_CLASS_SELECTORS);
+        s.gfxWidth = anyOf(d, NO_CLASS_SELECTORS);
       } else {
         // Wider or higher than any mode: the auto-resolution search misses.
-        if (d.below(2)) s.columns = 641 + int(d.below(uint32_t(INT_MAX - 641)));
-        else s.lines = 481 + int(d.below(uint32_t(INT_MAX - 481)));
+        if (d.below(2)) s.displayColumns = 641 + int(d.below(uint32_t(INT_MAX - 641)));
+        else s.displayLines = 481 + int(d.below(uint32_t(INT_MAX - 481)));
       }
       break;
     case 4: case 5:
-      s.info_only = pick(d, FLAGS);
+      s.infoOnly = pick(d, FLAGS);
       break;
     default:
       break;
@@ -361,16 +362,16 @@ std::string describe(const Case& c) {
     o << buf;
     if (i % 6 == 5 || i + 1 == c.pokes.size()) o << "\n";
   }
-  o << "_gfx_width = " << s.gfx_width << "; _gfx_height = " << s.gfx_height
+  o << "_gfx_width = " << s.gfxWidth << "; _gfx_height = " << s.gfxHeight
     << "; use24KHz = " << s.use24KHz << ";\n"
-    << "gfx_display_columns = " << s.columns << "; gfx_display_lines = " << s.lines
-    << "; gfx_xoffset = " << s.xoffset << "; gfx_yoffset = " << s.yoffset << ";\n"
-    << "center_x = " << s.center_x << "; center_y = " << s.center_y
-    << "; info_only = " << s.info_only << ";\n"
+    << "gfx_display_columns = " << s.displayColumns << "; gfx_display_lines = " << s.displayLines
+    << "; gfx_xoffset = " << s.xOffset << "; gfx_yoffset = " << s.yOffset << ";\n"
+    << "center_x = " << s.centerX << "; center_y = " << s.centerY
+    << "; info_only = " << s.infoOnly << ";\n"
     << "SiS6326_ThresholdHigh_flag = " << s.thresholdHigh
     << "; SiS6326_ThresholdLow_flag = " << s.thresholdLow
-    << "; SiS6326_Enable_PCI_burst_write_zero_wait = " << s.pciBurst
-    << "; SiS6326_DRAM_controller_one_cycle_write_enable = " << s.dramOneCycle << ";\n"
+    << "; SiS6326_Enable_PCI_burst_write_zero_wait = " << s.pciBurstZeroWait
+    << "; SiS6326_DRAM_controller_one_cycle_write_enable = " << s.dramOneCycleWrite << ";\n"
     << "errorlog " << (c.log == Log::Off ? "off" : c.log == Log::On ? "on" : "on and off")
     << "; flip " << (c.flip ? "yes" : "no") << " (" << c.flipX << ", " << c.flipY << ")\n";
   return o.str();
@@ -425,10 +426,10 @@ struct Tuning {
   uint8_t field;
   int Settings::*flag;
 };
-constexpr Tuning TUNINGS[] = {{SR35, 0x10, &Settings::pciBurst},
+constexpr Tuning TUNINGS[] = {{SR35, 0x10, &Settings::pciBurstZeroWait},
                               {SR09, 0x0F, &Settings::thresholdHigh},
                               {SR08, 0xF0, &Settings::thresholdLow},
-                              {SR34, 0x80, &Settings::dramOneCycle}};
+                              {SR34, 0x80, &Settings::dramOneCycleWrite}};
 
 template <size_t N>
 std::bitset<256> setOf(const uint8_t (&indices)[N]) {
@@ -554,42 +555,8 @@ bool sameChip(const Snapshot& a, const Snapshot& b) {
   return a.misc == b.misc && a.port3c3 == b.port3c3;
 }
 
-struct SavedState {
-  int32_t start, bpp, bpl, vsync, x, y;
-  static SavedState now() {
-    return {ScreenStartAddress, BytePerPixel, BytePerLine, VSyncStartLine, xoffset, yoffset};
-  }
-  bool operator==(const SavedState&) const = default;
-};
-
 // What an earlier mode set might have left: a no-mode or report-only call keeps it.
-constexpr SavedState EARLIER = {0x1234, 2, 1280, 247, 6, 3};
-
-void applySettings(const Settings& s) {
-  _gfx_width = s.gfx_width;
-  _gfx_height = s.gfx_height;
-  use24KHz = s.use24KHz;
-  gfx_display_columns = s.columns;
-  gfx_display_lines = s.lines;
-  gfx_xoffset = s.xoffset;
-  gfx_yoffset = s.yoffset;
-  center_x = s.center_x;
-  center_y = s.center_y;
-  info_only = s.info_only;
-  SiS6326_ThresholdHigh_flag = s.thresholdHigh;
-  SiS6326_ThresholdLow_flag = s.thresholdLow;
-  SiS6326_Enable_PCI_burst_write_zero_wait = s.pciBurst;
-  SiS6326_DRAM_controller_one_cycle_write_enable = s.dramOneCycle;
-}
-
-void setSaved(const SavedState& v) {
-  ScreenStartAddress = v.start;
-  BytePerPixel = v.bpp;
-  BytePerLine = v.bpl;
-  VSyncStartLine = v.vsync;
-  xoffset = v.x;
-  yoffset = v.y;
-}
+constexpr SavedModeState EARLIER = {0x1234, 2, 1280, 247, 6, 3};
 
 // A log that collects in memory; null when the run has no log.
 class LogCapture {
@@ -657,7 +624,7 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
   CheckingPlatform bus(chip);
   Platform* previous = setPlatform(&bus);
   applySettings(c.settings);
-  setSaved(EARLIER);
+  restoreSavedModeState(EARLIER);
   LogCapture log(logOn);
   const std::bitset<256> none;
   const std::bitset<256> tuning = flaggedTuning(c.settings);
@@ -677,21 +644,21 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
   out.hashes[1] = bus.writeHash;
   const std::string setLog = log.take();
   checkLog(f, "mode set", setLog, "sis6326: ");
-  const bool modeSet = c.settings.info_only == 0 && out.set == 1;
-  if (c.settings.info_only) {
+  const bool modeSet = c.settings.infoOnly == 0 && out.set == 1;
+  if (c.settings.infoOnly) {
     out.path = Path::ReportOnly;
     if (out.set != 1) f.add("report only", "returned " + std::to_string(out.set));
     checkTraffic(f, "report only", bus, setOf({SR38}) | tuning, none, false);
     checkNoMask(f, "report only", bus);
     checkReportOnlyChanges(f, before, Snapshot(chip), c.settings);
-    if (!(SavedState::now() == EARLIER)) f.add("report only", "changed the saved mode state");
+    if (!(savedModeState() == EARLIER)) f.add("report only", "changed the saved mode state");
   } else if (out.set == 0) {
     out.path = Path::NoMode;
     if (bus.accesses || bus.interrupts)
       f.add("no mode", std::to_string(bus.accesses) + " port accesses and " +
                            std::to_string(bus.interrupts) + " interrupts");
     checkNoMask(f, "no mode", bus);
-    if (!(SavedState::now() == EARLIER)) f.add("no mode", "changed the saved mode state");
+    if (!(savedModeState() == EARLIER)) f.add("no mode", "changed the saved mode state");
   } else if (out.set == 1) {
     out.path = Path::ModeSet;
     checkTraffic(f, "mode set", bus, setOf(MODE_SET_SEQ) | tuning, setOf(MODE_SET_CRTC), true);
@@ -745,9 +712,8 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
 }
 
 void restoreDefaults() {
-  applySettings(Settings{});
-  setSaved({0, 0, 0, 0, 0, 0});
-  errorlog = nullptr;
+  restoreInitialSettings();
+  clearSavedModeState();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "entry/settings.h"
 #include "lowscan/model.h"
 #include "lowscan/platform.h"
 
@@ -51,12 +52,7 @@ class RandomDraw final : public Draw {
 };
 
 // The host settings of sis6326.h, errorlog aside.
-struct Settings {
-  int gfx_width = 640, gfx_height = 480, use24KHz = 0;
-  int columns = 0, lines = 0, xoffset = 0, yoffset = 0;
-  int center_x = 0, center_y = 0, info_only = 0;
-  int thresholdHigh = 0, thresholdLow = 0, pciBurst = 0, dramOneCycle = 0;
-};
+using Settings = HostSettings;
 
 // One direct register store on the chip before the run (no bus traffic).
 struct Poke {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "entry/settings.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 
@@ -16,27 +17,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 void restoreInitialState() {
-  _gfx_width = 640;
-  _gfx_height = 480;
-  use24KHz = 0;
-  gfx_display_columns = 0;
-  gfx_display_lines = 0;
-  gfx_xoffset = 0;
-  gfx_yoffset = 0;
-  center_x = 0;
-  center_y = 0;
-  info_only = 0;
-  SiS6326_ThresholdHigh_flag = 0;
-  SiS6326_ThresholdLow_flag = 0;
-  SiS6326_Enable_PCI_burst_write_zero_wait = 0;
-  SiS6326_DRAM_controller_one_cycle_write_enable = 0;
-  errorlog = nullptr;
-  ScreenStartAddress = 0;
-  BytePerPixel = 0;
-  BytePerLine = 0;
-  VSyncStartLine = 0;
-  xoffset = 0;
-  yoffset = 0;
+  restoreInitialSettings();
+  clearSavedModeState();
 }
 
 CapturedStream::CapturedStream() { file_ = open_memstream(&buffer_, &size_); }

@@ -8,30 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "entry/settings.h"
 #include "monitor.h"
 
 namespace lowscan::tool {
 
-// The host header's settings, with the values a freshly started host sees.
-struct HostSettings {
-  int gfxWidth = 640;
-  int gfxHeight = 480;
-  int use24KHz = 0;
-  int displayColumns = 0;
-  int displayLines = 0;
-  int xOffset = 0;
-  int yOffset = 0;
-  int centerX = 0;
-  int centerY = 0;
-  int infoOnly = 0;
-  int thresholdHigh = 0;
-  int thresholdLow = 0;
-  int pciBurstZeroWait = 0;
-  int dramOneCycleWrite = 0;
-};
-
 struct Options {
-  HostSettings host;
+  HostSettings host;  // the host header's settings, initial where no option sets them
   int args = 0;  // words after the stand-alone program's name
   std::vector<std::pair<int, int>> flips;
   bool list = false;

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "entry/program.h"
+#include "entry/settings.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
 #include "signal.h"
@@ -13,25 +14,11 @@ namespace {
 // Real hardware spends about a microsecond on an ISA-speed port access.
 constexpr double ACCESS_COST_US = 1.0;
 
-void applySettings(const HostSettings& h, FILE* log) {
-  _gfx_width = h.gfxWidth;
-  _gfx_height = h.gfxHeight;
-  use24KHz = h.use24KHz;
-  gfx_display_columns = h.displayColumns;
-  gfx_display_lines = h.displayLines;
-  gfx_xoffset = h.xOffset;
-  gfx_yoffset = h.yOffset;
-  center_x = h.centerX;
-  center_y = h.centerY;
-  info_only = h.infoOnly;
-  SiS6326_ThresholdHigh_flag = h.thresholdHigh;
-  SiS6326_ThresholdLow_flag = h.thresholdLow;
-  SiS6326_Enable_PCI_burst_write_zero_wait = h.pciBurstZeroWait;
-  SiS6326_DRAM_controller_one_cycle_write_enable = h.dramOneCycleWrite;
+// Each run starts as a freshly loaded driver would, with the host's settings.
+void startRun(const HostSettings& h, FILE* log) {
+  applySettings(h);
   errorlog = log;
-  // Each run starts as a freshly loaded driver would.
-  ScreenStartAddress = BytePerPixel = BytePerLine = VSyncStartLine = 0;
-  xoffset = yoffset = 0;
+  clearSavedModeState();
 }
 
 std::vector<CatalogueMode> buildCatalogue() {
@@ -78,7 +65,7 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   run.before = chip.timing();
   Platform* previous = setPlatform(&chip);
 
-  applySettings(host, log);
+  startRun(host, log);
   applyArgumentCount(args + 1);  // the words after the program's own name
   run.reportOnly = info_only != 0;
   if (detectSiS6326() == 1) {
