@@ -72,11 +72,20 @@ RealModeRegs distinct(uint32_t seed) {
   return r;
 }
 
+bool isStack(const Slot& s) { return s.word == &RealModeRegs::ss || s.word == &RealModeRegs::sp; }
+bool staysAsPassed(const Slot& s) {
+  return isStack(s) || s.word == &RealModeRegs::cs || s.word == &RealModeRegs::ip;
+}
+
+// The stack the backend takes from the fake's DOS memory: its segment and its top.
+constexpr uint32_t STACK_SS = 0x9F00;
+constexpr uint32_t STACK_SP = 1024;  // 64 paragraphs; the stack grows down
+
 TEST_F(DosPlatformTest, EveryFieldCrossesAtItsDpmiOffsetBothWays) {
   const RealModeRegs in = distinct(0x11);
   const RealModeRegs out = distinct(0x41);
   fake.bios = [&](int, __dpmi_regs& d) {
-    uint8_t image[sizeof d];
+    uint8_t image[sizeof d] = {};
     for (const Slot& s : kSlots) {
       const uint32_t v = fieldOf(out, s);
       std::memcpy(image + s.offset, &v, s.dword ? 4 : 2);
@@ -90,8 +99,12 @@ TEST_F(DosPlatformTest, EveryFieldCrossesAtItsDpmiOffsetBothWays) {
 
   ASSERT_EQ(fake.passed.size(), 1u);
   for (const Slot& s : kSlots) {
-    EXPECT_EQ(fieldAt(fake.passed[0].data(), s), fieldOf(in, s)) << "passed " << s.name;
-    EXPECT_EQ(fieldOf(regs, s), fieldOf(out, s)) << "returned " << s.name;
+    const uint32_t passed = fieldAt(fake.passed[0].data(), s);
+    if (isStack(s))
+      EXPECT_EQ(passed, s.word == &RealModeRegs::ss ? STACK_SS : STACK_SP) << "passed " << s.name;
+    else
+      EXPECT_EQ(passed, fieldOf(in, s)) << "passed " << s.name;
+    EXPECT_EQ(fieldOf(regs, s), staysAsPassed(s) ? passed : fieldOf(out, s)) << "returned " << s.name;
   }
 }
 
@@ -119,40 +132,62 @@ TEST_F(DosPlatformTest, FailedDpmiCallLeavesTheRecordAsPassed) {
   for (const Slot& s : kSlots) EXPECT_EQ(fieldOf(regs, s), fieldOf(in, s)) << s.name;
 }
 
-TEST_F(DosPlatformTest, BiosRunsOnOneKilobyteStackAllocatedOnceAndFreedAtTheEnd) {
-  __dpmi_int_ss = 0x1111;  // another part of the program chose its own stack
-  __dpmi_int_sp = 0x2222;
+TEST_F(DosPlatformTest, BiosRunsOnOneKilobyteStackInItsOwnRecordAllocatedOnceAndFreedAtTheEnd) {
   {
     DosPlatform dos;
     RealModeRegs regs{};
     dos.realModeInterrupt(0x1A, regs);
+    regs = RealModeRegs{};
     dos.realModeInterrupt(0x1A, regs);
     EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A"}));
     ASSERT_EQ(fake.stacks.size(), 2u);
     for (const auto& [ss, sp] : fake.stacks) {
-      EXPECT_EQ(ss, 0x9F00u);
-      EXPECT_EQ(sp, 1024u);  // top of the 64 paragraphs; the stack grows down
+      EXPECT_EQ(ss, STACK_SS);
+      EXPECT_EQ(sp, STACK_SP);
     }
-    EXPECT_EQ(__dpmi_int_ss, 0x1111u);
-    EXPECT_EQ(__dpmi_int_sp, 0x2222u);
   }
   EXPECT_EQ(fake.calls.back(), "free 0077");
 }
 
-TEST_F(DosPlatformTest, WithoutDosMemoryTheHostStackServesAndNothingIsFreed) {
+// Without DOS memory the BIOS would run on the host's 30-word stack: no call
+// is made, each time, and nothing is freed.
+TEST_F(DosPlatformTest, WithoutDosMemoryNoRealModeCallIsMade) {
   fake.allocSegment = -1;
+  const RealModeRegs in = distinct(0x21);
+  {
+    DosPlatform dos;
+    for (int i = 0; i < 2; ++i) {
+      RealModeRegs regs = in;
+      EXPECT_EQ(dos.realModeInterrupt(0x1A, regs), -1);
+      for (const Slot& s : kSlots) EXPECT_EQ(fieldOf(regs, s), fieldOf(in, s)) << s.name;
+    }
+  }
+  EXPECT_EQ(fake.calls, (Calls{"alloc 64", "alloc 64"}));
+}
+
+// Once the stack is back with DOS, a late call refuses instead of running on
+// freed memory; the stack is freed once, whatever closes it.
+TEST_F(DosPlatformTest, AfterCloseARealModeCallRefusesAndTheStackIsFreedOnce) {
+  const RealModeRegs in = distinct(0x31);
   {
     DosPlatform dos;
     RealModeRegs regs{};
-    dos.realModeInterrupt(0x1A, regs);
-    dos.realModeInterrupt(0x1A, regs);
+    EXPECT_EQ(dos.realModeInterrupt(0x1A, regs), 0);
+    dos.close();
+    regs = in;
+    EXPECT_EQ(dos.realModeInterrupt(0x1A, regs), -1);
+    for (const Slot& s : kSlots) EXPECT_EQ(fieldOf(regs, s), fieldOf(in, s)) << s.name;
+    dos.close();
+    dos.outportb(0x3D4, 0x11);
   }
-  EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A"}));
-  for (const auto& [ss, sp] : fake.stacks) EXPECT_EQ(ss | sp, 0u);
+  EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "free 0077", "out 3D4 11"}));
 }
 
 TEST_F(DosPlatformTest, UnusedPlatformTakesNoDosMemory) {
-  { DosPlatform dos; }
+  {
+    DosPlatform dos;
+    dos.close();
+  }
   EXPECT_TRUE(fake.calls.empty());
 }
 
@@ -201,6 +236,15 @@ TEST_F(DosDetectTest, DeviceMissingMeansNoPortTraffic) {
   devicePresent = false;
   EXPECT_EQ(detectSiS6326(), 0);
   EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A"}));
+}
+
+TEST_F(DosDetectTest, WithoutDosMemoryThereIsNoPciBiosAndNothingElseHappens) {
+  fake.allocSegment = -1;
+  test::CapturedStream log;
+  errorlog = log.stream();
+  EXPECT_EQ(detectSiS6326(), 0);
+  EXPECT_EQ(fake.calls, (Calls{"alloc 64"}));
+  EXPECT_EQ(log.text(), "15.75KHz: PCI BIOS not Installed.\n");
 }
 
 }  // namespace

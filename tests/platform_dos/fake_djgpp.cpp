@@ -22,9 +22,6 @@ FakeDjgpp& fakeDjgpp() { return fake; }
 
 FakeDjgpp& resetFakeDjgpp() {
   fake = FakeDjgpp{};
-  __dpmi_int_flags = 0;
-  __dpmi_int_ss = 0;
-  __dpmi_int_sp = 0;
   return fake;
 }
 
@@ -33,10 +30,6 @@ FakeDjgpp& resetFakeDjgpp() {
 using lowscan::test::fakeDjgpp;
 
 extern "C" {
-
-unsigned short __dpmi_int_flags = 0;
-unsigned short __dpmi_int_ss = 0;
-unsigned short __dpmi_int_sp = 0;
 
 unsigned char inportb(unsigned short port) {
   fakeDjgpp().calls.push_back("in " + lowscan::test::hex(port, 3));
@@ -58,19 +51,22 @@ int enable(void) {
   return 0;
 }
 
-// As DJGPP's: flags, SS and SP come from the three globals, not from the caller.
-int __dpmi_int(int vector, __dpmi_regs* regs) {
+// As a DPMI host: the record goes in as given; everything comes back but
+// SS:SP and CS:IP, which stay as passed.
+int __dpmi_simulate_real_mode_interrupt(int vector, __dpmi_regs* regs) {
   lowscan::test::FakeDjgpp& f = fakeDjgpp();
   f.calls.push_back("int " + lowscan::test::hex(static_cast<unsigned>(vector), 2));
   std::array<uint8_t, 50> image{};
   std::memcpy(image.data(), regs, image.size());
   f.passed.push_back(image);
-  if (f.intResult == -1) return -1;
-  regs->x.flags = __dpmi_int_flags;
-  regs->x.ss = __dpmi_int_ss;
-  regs->x.sp = __dpmi_int_sp;
   f.stacks.emplace_back(unsigned{regs->x.ss}, unsigned{regs->x.sp});
+  if (f.intResult == -1) return -1;
+  const __dpmi_regs in = *regs;
   f.bios(vector, *regs);
+  regs->x.ss = in.x.ss;
+  regs->x.sp = in.x.sp;
+  regs->x.cs = in.x.cs;
+  regs->x.ip = in.x.ip;
   return f.intResult;
 }
 

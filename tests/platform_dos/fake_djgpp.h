@@ -1,5 +1,7 @@
 // Recording fakes behind the DJGPP stand-in headers: every call the DOS
-// backend makes lands in one log, and the real-mode side is a hook.
+// backend makes lands in one log, and the real-mode side is a hook. What the
+// backend must not use (__dpmi_int and its shared globals) has no fake, so
+// a backend that uses it fails to link.
 #ifndef LOWSCAN_TESTS_PLATFORM_DOS_FAKE_DJGPP_H
 #define LOWSCAN_TESTS_PLATFORM_DOS_FAKE_DJGPP_H
 
@@ -19,16 +21,16 @@ struct FakeDjgpp {
   std::function<uint8_t(uint16_t port)> in = [](uint16_t) { return uint8_t{0xFF}; };
   // Real mode: sees the registers as the DPMI host hands them to the BIOS.
   std::function<void(int vector, __dpmi_regs& regs)> bios = [](int, __dpmi_regs&) {};
-  int intResult = 0;         // what __dpmi_int returns; -1: the call failed
+  int intResult = 0;         // what the 0300h call returns; -1: the call failed
   int allocSegment = 0x9F00; // -1: no DOS memory
   int allocSelector = 0x0077;
-  // Each __dpmi_int: the 50 bytes as the backend passed them, and the
-  // real-mode stack the interrupt ran on.
+  // Each 0300h call: the 50 bytes as the backend passed them, and the
+  // real-mode stack (SS:SP of the record) the interrupt ran on.
   std::vector<std::array<uint8_t, 50>> passed;
   std::vector<std::pair<unsigned, unsigned>> stacks;  // SS, SP
 };
 
-// A fresh fake, with the DJGPP globals back at 0.
+// A fresh fake.
 FakeDjgpp& resetFakeDjgpp();
 FakeDjgpp& fakeDjgpp();
 

@@ -1,5 +1,7 @@
 #include "platform/dos/dos_platform.h"
 
+#include <cstddef>
+
 // DJGPP declares these only without __STRICT_ANSI__: this file is built as gnu++20.
 #include <dos.h>
 #include <dpmi.h>
@@ -13,6 +15,12 @@ namespace {
 // promises only 30 words of its own.
 constexpr int REAL_MODE_STACK_BYTES = 1024;
 constexpr int PARAGRAPH_BYTES = 16;
+
+// What the copies below rely on: the 0300h structure's layout, whatever
+// widths the C library gives its members.
+static_assert(sizeof(__dpmi_regs{}.d.edi) == 4 && sizeof(__dpmi_regs{}.x.flags) == 2);
+static_assert(offsetof(__dpmi_regs, d.eax) == 0x1C && offsetof(__dpmi_regs, x.flags) == 0x20 &&
+              offsetof(__dpmi_regs, x.ss) == 0x30);
 
 void toDpmi(const RealModeRegs& r, __dpmi_regs& d) {
   d.d.edi = r.edi;
@@ -57,40 +65,43 @@ void fromDpmi(const __dpmi_regs& d, RealModeRegs& r) {
 
 }  // namespace
 
-DosPlatform::~DosPlatform() {
-  if (stackSelector_ != -1) __dpmi_free_dos_memory(stackSelector_);
+DosPlatform::~DosPlatform() { close(); }
+
+void DosPlatform::close() {
+  closed_ = true;
+  if (stackSelector_ == -1) return;
+  __dpmi_free_dos_memory(stackSelector_);
+  stackSegment_ = 0;
+  stackSelector_ = -1;
 }
 
 void DosPlatform::outportb(uint16_t port, uint8_t value) { ::outportb(port, value); }
 
 uint8_t DosPlatform::inportb(uint16_t port) { return ::inportb(port); }
 
-void DosPlatform::allocateStack() {
-  stackTried_ = true;
+bool DosPlatform::haveStack() {
+  if (stackSegment_ != 0) return true;
   int selector = 0;
   const int segment =
       __dpmi_allocate_dos_memory(REAL_MODE_STACK_BYTES / PARAGRAPH_BYTES, &selector);
-  // Without DOS memory the host's own small stack is the only one left.
-  if (segment == -1) return;
+  if (segment == -1) return false;
   stackSegment_ = segment;
   stackSelector_ = selector;
+  return true;
 }
 
 int DosPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
-  if (!stackTried_) allocateStack();
+  // Never on the host's own 30-word stack, which the PCI BIOS may overrun,
+  // and never on DOS memory already given back.
+  if (closed_ || !haveStack()) return -1;
   __dpmi_regs d{};
   toDpmi(regs, d);
-  // __dpmi_int fills flags, SS and SP from these globals, which other code
-  // of the program shares: they are put back as found.
-  const unsigned short savedSs = __dpmi_int_ss;
-  const unsigned short savedSp = __dpmi_int_sp;
-  if (stackSegment_ != 0) {
-    __dpmi_int_ss = static_cast<unsigned short>(stackSegment_);
-    __dpmi_int_sp = REAL_MODE_STACK_BYTES;
-  }
-  const int result = __dpmi_int(vector, &d);
-  __dpmi_int_ss = savedSs;
-  __dpmi_int_sp = savedSp;
+  // The stack travels in this call's own record: __dpmi_int would take it
+  // from globals the whole program shares, where a DPMI call from an
+  // interrupt handler meanwhile would find it too.
+  d.x.ss = static_cast<unsigned short>(stackSegment_);
+  d.x.sp = REAL_MODE_STACK_BYTES;
+  const int result = __dpmi_simulate_real_mode_interrupt(vector, &d);
   if (result != -1) fromDpmi(d, regs);
   return result;
 }

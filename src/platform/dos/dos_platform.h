@@ -14,22 +14,29 @@ namespace lowscan {
 class DosPlatform final : public Platform {
  public:
   DosPlatform() = default;
-  ~DosPlatform() override;  // gives the real-mode stack back to DOS
+  ~DosPlatform() override;  // close()
   DosPlatform(const DosPlatform&) = delete;
   DosPlatform& operator=(const DosPlatform&) = delete;
 
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
-  // Returns what the DPMI host returned: 0, or -1 when the call itself
-  // failed, in which case regs is left as passed.
+  // Runs the interrupt on a 1 KiB real-mode stack in DOS memory, taken from
+  // DOS at the first call. Returns what the DPMI host returned: 0, or -1
+  // when the call failed; -1 also, without any call, when no DOS memory can
+  // be had for the stack or the platform is closed. After -1, regs is left
+  // as passed.
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
   void maskInterrupts() override;
   void unmaskInterrupts() override;
 
- private:
-  void allocateStack();
+  // Gives the real-mode stack back to DOS; every later real-mode call
+  // refuses. Ports and the interrupt flag keep working.
+  void close();
 
-  bool stackTried_ = false;
+ private:
+  bool haveStack();
+
+  bool closed_ = false;
   int stackSegment_ = 0;    // real-mode segment of the stack; 0: none
   int stackSelector_ = -1;  // its protected-mode selector, for the release
 };

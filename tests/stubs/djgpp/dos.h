@@ -2,13 +2,16 @@
 #ifndef LOWSCAN_STUB_DOS_H
 #define LOWSCAN_STUB_DOS_H
 
-#ifndef __STRICT_ANSI__
+/* As DJGPP's: nothing under __STRICT_ANSI__ or _POSIX_SOURCE. glibc defines
+ * _POSIX_SOURCE itself under _GNU_SOURCE, which g++ sets here (DJGPP's sets
+ * neither), so on this host _GNU_SOURCE lets it pass. */
+#if !defined(__STRICT_ANSI__) && (!defined(_POSIX_SOURCE) || defined(_GNU_SOURCE))
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-int disable(void); /* cli; nonzero when interrupts were on */
 int enable(void);  /* sti */
+int disable(void); /* cli; nonzero when interrupts were on */
 
 #ifdef __cplusplus
 }

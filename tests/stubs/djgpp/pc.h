@@ -2,7 +2,10 @@
 #ifndef LOWSCAN_STUB_PC_H
 #define LOWSCAN_STUB_PC_H
 
-#ifndef __STRICT_ANSI__
+/* As DJGPP's: nothing under __STRICT_ANSI__ or _POSIX_SOURCE. glibc defines
+ * _POSIX_SOURCE itself under _GNU_SOURCE, which g++ sets here (DJGPP's sets
+ * neither), so on this host _GNU_SOURCE lets it pass. */
+#if !defined(__STRICT_ANSI__) && (!defined(_POSIX_SOURCE) || defined(_GNU_SOURCE))
 #ifdef __cplusplus
 extern "C" {
 #endif
