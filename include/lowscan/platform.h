@@ -22,7 +22,16 @@ class Platform {
   virtual ~Platform() = default;
   virtual void outportb(uint16_t port, uint8_t value) = 0;
   virtual uint8_t inportb(uint16_t port) = 0;
-  virtual int realModeInterrupt(int vector, RealModeRegs& regs) = 0;  // issues a real-mode interrupt
+  // Issues real-mode interrupt `vector` with regs loaded, as DPMI function
+  // 0300h does. Returns 0 when the interrupt ran: regs then hold what the
+  // handler left in them (a BIOS's status, carry flag and results included;
+  // a handler that is absent or fails still returns 0 and says so in regs).
+  // Returns -1 when the interrupt could not be issued at all (the call
+  // failed, or this platform cannot serve it): regs are then left
+  // exactly as passed in. A caller can therefore judge the outcome from regs
+  // alone, as the PCI BIOS detection does, provided what it loaded does not
+  // itself read as success.
+  virtual int realModeInterrupt(int vector, RealModeRegs& regs) = 0;
   virtual void maskInterrupts() = 0;    // the processor's maskable interrupts off
   virtual void unmaskInterrupts() = 0;  // and on again
 };

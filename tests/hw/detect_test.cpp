@@ -104,6 +104,7 @@ class ScriptedBios : public Platform {
  public:
   uint32_t firstEax = 0, firstEdx = 0, secondEax = 0;
   int calls = 0, portAccesses = 0;
+  int failingCall = -1;  // the call, counted from 0, that cannot be issued
   SiS6326Model chip{test::testConfig()};
   void outportb(uint16_t port, uint8_t value) override {
     ++portAccesses;
@@ -114,7 +115,8 @@ class ScriptedBios : public Platform {
     return chip.inportb(port);
   }
   int realModeInterrupt(int, RealModeRegs& regs) override {
-    if (calls++ == 0) {
+    if (calls++ == failingCall) return -1;  // not issued: regs as passed
+    if (calls == 1) {
       regs.eax = firstEax;
       regs.edx = firstEdx;
     } else {
@@ -127,22 +129,27 @@ class ScriptedBios : public Platform {
   void unmaskInterrupts() override {}
 };
 
+// A call that cannot be issued leaves the record as loaded, which reads as
+// no BIOS on the check and as not found on the search.
 TEST(DetectScripted, PresenceIsJudgedByEdxAndAhAlone) {
   struct Row {
     uint32_t firstEax, firstEdx, secondEax;
-    int calls, result;
+    int failingCall, calls, result;
   };
   const Row rows[] = {
-      {0x8100, 0x20494350, 0x0000, 2, 1},  // AH non-zero on the check, signature present
-      {0x0000, 0x20494351, 0x0000, 1, 0},  // no signature: one call, no port traffic
-      {0x0000, 0x20494350, 0x8600, 2, 0},  // not found
-      {0x0000, 0x20494350, 0x00FF, 2, 1},  // AL is not AH
+      {0x8100, 0x20494350, 0x0000, -1, 2, 1},  // AH non-zero on the check, signature present
+      {0x0000, 0x20494351, 0x0000, -1, 1, 0},  // no signature: one call, no port traffic
+      {0x0000, 0x20494350, 0x8600, -1, 2, 0},  // not found
+      {0x0000, 0x20494350, 0x00FF, -1, 2, 1},  // AL is not AH
+      {0x0000, 0x20494350, 0x0000, 0, 1, 0},   // the check cannot be issued
+      {0x0000, 0x20494350, 0x0000, 1, 2, 0},   // the search cannot be issued
   };
   for (const Row& r : rows) {
     ScriptedBios bios;
     bios.firstEax = r.firstEax;
     bios.firstEdx = r.firstEdx;
     bios.secondEax = r.secondEax;
+    bios.failingCall = r.failingCall;
     setPlatform(&bios);
     EXPECT_EQ(detectSiS6326(), r.result);
     setPlatform(nullptr);
