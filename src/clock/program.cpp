@@ -45,7 +45,7 @@ void RegisterSelect(int code) {
 
 void SetClockRegisterInternal() {
   const int misc = _in(vga::MISC_READ);
-  _out(vga::MISC_WRITE, vga::MISC_CLOCK_SELECT.put(misc, vga::MISC_CLOCK_SELECT_INTERNAL));
+  _out(vga::MISC_WRITE, vga::MISC_CLOCK_SELECT.put<vga::MISC_CLOCK_SELECT_INTERNAL>(misc));
   RegisterSelect(CLOCK_INTERNAL);
 }
 

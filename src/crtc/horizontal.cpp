@@ -108,10 +108,10 @@ void SetHSyncEnd(unsigned int position) {
 // memory layout.
 void SiS6326ClearExtHorzVertRegister() {
   uint32_t sr12 = static_cast<uint32_t>(GetExtData(sis::SR12_EXT_HORIZONTAL));
-  sr12 = sis::SR12_HBLANK_END_B6.put(sis::SR12_EXT_HORIZONTAL_BITS.put(sr12, 0), 0);
+  sr12 = sis::SR12_HBLANK_END_B6.put<0>(sis::SR12_EXT_HORIZONTAL_BITS.put<0>(sr12));
   SetExtData(sis::SR12_EXT_HORIZONTAL, static_cast<int>(sr12));
   const uint32_t sr0a = static_cast<uint32_t>(GetExtData(sis::SR0A_EXT_OVERFLOW));
-  SetExtData(sis::SR0A_EXT_OVERFLOW, static_cast<int>(sis::SR0A_EXT_VERTICAL_BITS.put(sr0a, 0)));
+  SetExtData(sis::SR0A_EXT_OVERFLOW, static_cast<int>(sis::SR0A_EXT_VERTICAL_BITS.put<0>(sr0a)));
 }
 
 // Misc Output is written at one port and read back at another; its low bits

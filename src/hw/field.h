@@ -4,7 +4,12 @@
 //
 //   constexpr Field<7, 5> SR12_HSKEW;
 //   SR12_HSKEW.get(0xE3) == 7;
-//   SR12_HSKEW.put(0xE3, 2) == 0x43;
+//   SR12_HSKEW.put(0xE3, 2) == 0x43;     // a computed value: its low 3 bits
+//   SR12_HSKEW.put<2>(0xE3) == 0x43;     // a constant: checked when compiled
+//   SR12_HSKEW.put<8>(0xE3);             // does not compile: 8 needs 4 bits
+//
+// A value the code knows when it is written goes in the checked form, so a
+// constant too wide for its field is an error instead of silently cut.
 #ifndef LOWSCAN_HW_FIELD_H
 #define LOWSCAN_HW_FIELD_H
 
@@ -26,6 +31,17 @@ struct Field {
     return (reg & ~mask) | ((value << Lo) & mask);
   }
   static constexpr uint32_t prep(uint32_t value) { return (value << Lo) & mask; }
+
+  template <uint32_t Value>
+  static constexpr uint32_t put(uint32_t reg) {
+    static_assert(Value <= max, "the constant does not fit the field");
+    return put(reg, Value);
+  }
+  template <uint32_t Value>
+  static constexpr uint32_t prep() {
+    static_assert(Value <= max, "the constant does not fit the field");
+    return prep(Value);
+  }
 };
 
 template <unsigned N>

@@ -27,7 +27,7 @@ constexpr uint32_t TUNED_LOW_THRESHOLD = 0;
 void tunePciBurstZeroWait() {
   const uint32_t sr35 = GetExtData(sis::SR35_PCI_CONTROL);
   if (sis::SR35_PCI_BURST_ZERO_WAIT.get(sr35)) return;
-  SetExtData(sis::SR35_PCI_CONTROL, sis::SR35_PCI_BURST_ZERO_WAIT.put(sr35, 1));
+  SetExtData(sis::SR35_PCI_CONTROL, sis::SR35_PCI_BURST_ZERO_WAIT.put<1>(sr35));
   LOWSCAN_LOG("sis6326: PCI Burst write zero-wait enabled\n");
 }
 
@@ -35,7 +35,7 @@ void tunePciBurstZeroWait() {
 void tuneHighThreshold() {
   const uint32_t sr09 = GetExtData(sis::SR09_THRESHOLD_HIGH);
   const uint32_t old = sis::SR09_HIGH_THRESHOLD.get(sr09);
-  SetExtData(sis::SR09_THRESHOLD_HIGH, sis::SR09_HIGH_THRESHOLD.put(sr09, TUNED_HIGH_THRESHOLD));
+  SetExtData(sis::SR09_THRESHOLD_HIGH, sis::SR09_HIGH_THRESHOLD.put<TUNED_HIGH_THRESHOLD>(sr09));
   LOWSCAN_LOG("sis6326: Threshold High %d -> %d\n", static_cast<int>(old),
               static_cast<int>(TUNED_HIGH_THRESHOLD));
 }
@@ -43,7 +43,7 @@ void tuneHighThreshold() {
 void tuneLowThreshold() {
   const uint32_t sr08 = GetExtData(sis::SR08_THRESHOLD_LOW);
   const uint32_t old = sis::SR08_LOW_THRESHOLD.get(sr08);
-  SetExtData(sis::SR08_THRESHOLD_LOW, sis::SR08_LOW_THRESHOLD.put(sr08, TUNED_LOW_THRESHOLD));
+  SetExtData(sis::SR08_THRESHOLD_LOW, sis::SR08_LOW_THRESHOLD.put<TUNED_LOW_THRESHOLD>(sr08));
   LOWSCAN_LOG("sis6326: Threshold Low %d -> %d\n", static_cast<int>(old),
               static_cast<int>(TUNED_LOW_THRESHOLD));
 }
@@ -52,7 +52,7 @@ void tuneLowThreshold() {
 void tuneDramOneCycleWrite() {
   const uint32_t sr34 = GetExtData(sis::SR34_DRAM_CONTROL);
   if (!sis::SR34_ONE_CYCLE_WRITE_OFF.get(sr34)) return;
-  SetExtData(sis::SR34_DRAM_CONTROL, sis::SR34_ONE_CYCLE_WRITE_OFF.put(sr34, 0));
+  SetExtData(sis::SR34_DRAM_CONTROL, sis::SR34_ONE_CYCLE_WRITE_OFF.put<0>(sr34));
   LOWSCAN_LOG("sis6326: DRAM controller one cycle write enable\n");
 }
 
