@@ -15,14 +15,14 @@ int _in(int port) { return platform().inportb(static_cast<uint16_t>(port)); }
 
 namespace {
 
-void setIndexed(uint16_t indexPort, int index, int data) {
+void setIndexed(uint16_t indexPort, uint16_t dataPort, int index, int data) {
   _out(indexPort, index);
-  _out(indexPort + 1, data);
+  _out(dataPort, data);
 }
 
-int getIndexed(uint16_t indexPort, int index) {
+int getIndexed(uint16_t indexPort, uint16_t dataPort, int index) {
   _out(indexPort, index);
-  return _in(indexPort + 1);
+  return _in(dataPort);
 }
 
 // Reading Input Status 1 puts the attribute flip-flop in the index state.
@@ -33,12 +33,12 @@ void selectAttribute(int index) {
 
 }  // namespace
 
-void SetSeqData(int index, int data) { setIndexed(vga::SEQ_INDEX, index, data); }
-int GetSeqData(int index) { return getIndexed(vga::SEQ_INDEX, index); }
+void SetSeqData(int index, int data) { setIndexed(vga::SEQ_INDEX, vga::SEQ_DATA, index, data); }
+int GetSeqData(int index) { return getIndexed(vga::SEQ_INDEX, vga::SEQ_DATA, index); }
 void SetExtData(int index, int data) { SetSeqData(index, data); }
 int GetExtData(int index) { return GetSeqData(index); }
-void SetCrtcData(int index, int data) { setIndexed(vga::CRTC_INDEX, index, data); }
-int GetCrtcData(int index) { return getIndexed(vga::CRTC_INDEX, index); }
+void SetCrtcData(int index, int data) { setIndexed(vga::CRTC_INDEX, vga::CRTC_DATA, index, data); }
+int GetCrtcData(int index) { return getIndexed(vga::CRTC_INDEX, vga::CRTC_DATA, index); }
 
 void SetAtrbData(int index, int data) {
   selectAttribute(index);
@@ -63,7 +63,7 @@ extern "C" {
 void readyVgaRegs(void) {
   using namespace lowscan;
   const int cr11 = GetCrtcData(vga::CR11_VSYNC_END);
-  SetCrtcData(vga::CR11_VSYNC_END, vga::CR11_PROTECT_CR0_CR7.put(cr11, 0));
+  SetCrtcData(vga::CR11_VSYNC_END, vga::CR11_PROTECT_CR0_CR7.put<0>(cr11));
 }
 
 void outReg(RegisterSetting setting) {
@@ -77,7 +77,7 @@ void outReg(RegisterSetting setting) {
     case vga::PORT_3C3:
       _out(port, setting.value);
       break;
-    default:
+    default:  // an index port, its data port next to it
       _out(port, setting.index);
       _out(port + 1, setting.value);
       break;

@@ -18,14 +18,12 @@ inline constexpr uint16_t PORT_3C3 = 0x3C3;         // single-byte register, no 
 inline constexpr uint16_t SEQ_INDEX = 0x3C4;
 inline constexpr uint16_t SEQ_DATA = 0x3C5;
 inline constexpr uint16_t MISC_READ = 0x3CC;
-inline constexpr uint16_t GFX_INDEX = 0x3CE;
 inline constexpr uint16_t CRTC_INDEX = 0x3D4;
 inline constexpr uint16_t CRTC_DATA = 0x3D5;
 inline constexpr uint16_t INPUT_STATUS_1 = 0x3DA;   // read: also resets the attribute flip-flop
 
 // Input Status 1: 3 vertical retrace | 0 display disabled (either blank)
 inline constexpr Bit<3> IS1_VERTICAL_RETRACE{};
-inline constexpr Bit<0> IS1_DISPLAY_DISABLED{};
 
 // Attribute controller index byte: bit 5 keeps the palette (and so the screen) enabled.
 inline constexpr uint8_t ATTR_PALETTE_ADDRESS_SOURCE = 0x20;
@@ -34,7 +32,6 @@ inline constexpr uint8_t ATTR_PALETTE_ADDRESS_SOURCE = 0x20;
 //   7 VSYNC_NEG | 6 HSYNC_NEG | 5 4 | 3:2 CLOCK_SELECT | 1 | 0
 inline constexpr Bit<7> MISC_VSYNC_NEGATIVE{};
 inline constexpr Bit<6> MISC_HSYNC_NEGATIVE{};
-inline constexpr Field<5, 0> MISC_LOW_BITS{};       // kept by a polarity change
 inline constexpr Field<3, 2> MISC_CLOCK_SELECT{};   // 00 25.175 MHz, 01 28.322 MHz, 11 internal
 inline constexpr uint8_t MISC_CLOCK_SELECT_INTERNAL = 3;  // the programmable synthesizer
 
@@ -67,7 +64,6 @@ inline constexpr uint8_t CR20_LINE_COUNTER_LATCH = 0x20;
 inline constexpr Field<4, 0> CR03_HBLANK_END_LOW{};
 // CR05: 7 HBLANK_END bit 5 | 6:5 | 4:0 HSYNC_END bits 4:0
 inline constexpr Bit<7> CR05_HBLANK_END_B5{};
-inline constexpr Field<7, 5> CR05_HIGH_BITS{};
 inline constexpr Field<4, 0> CR05_HSYNC_END_LOW{};
 
 // CR07 overflow: 7 VRS9 | 6 VDE9 | 5 VT9 | 4 LC8 | 3 VBS8 | 2 VRS8 | 1 VDE8 | 0 VT8
@@ -82,7 +78,6 @@ inline constexpr Bit<7> CR07_VSYNC_START_B9{};
 inline constexpr Bit<5> CR09_VBLANK_START_B9{};
 // CR11: 7 PROTECT CR00-CR07 | 6:4 | 3:0 VSYNC_END bits 3:0
 inline constexpr Bit<7> CR11_PROTECT_CR0_CR7{};
-inline constexpr Field<7, 4> CR11_HIGH_BITS{};
 inline constexpr Field<3, 0> CR11_VSYNC_END_LOW{};
 // CR14: 6 doubleword addressing
 inline constexpr Bit<6> CR14_DOUBLEWORD{};
