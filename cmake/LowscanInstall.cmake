@@ -1,0 +1,46 @@
+# What `cmake --install` puts in the prefix: the driver's archive and the
+# host headers, a CMake package (find_package(lowscan) gives lowscan::driver)
+# and a pkg-config file. The tools install themselves where they are defined.
+# The model's header stays out: the model is the driver's default platform,
+# carried inside the archive, not an interface of the package.
+include(CMakePackageConfigHelpers)
+
+set(LOWSCAN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/lowscan)
+
+# The archive needs the C++ runtime. A host whose project is C alone links
+# with the C compiler, so the installed driver names the libraries the C++
+# compiler would have added (the .pc file below does the same).
+set(runtime_libraries ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_ITEM runtime_libraries ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
+list(REMOVE_DUPLICATES runtime_libraries)
+foreach(library IN LISTS runtime_libraries)
+  target_link_libraries(lowscan_driver INTERFACE $<INSTALL_INTERFACE:${library}>)
+endforeach()
+
+set_target_properties(lowscan_driver PROPERTIES EXPORT_NAME driver)
+install(TARGETS lowscan_driver EXPORT lowscanTargets)
+install(EXPORT lowscanTargets NAMESPACE lowscan:: DESTINATION ${LOWSCAN_CMAKE_DIR})
+
+set(host_headers include/sis6326.h)
+if(LOWSCAN_LINUX_HARDWARE)
+  list(APPEND host_headers include/sis6326_linux.h)
+endif()
+install(FILES ${host_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/lowscan/platform.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lowscan)
+
+configure_package_config_file(cmake/lowscanConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/lowscanConfig.cmake INSTALL_DESTINATION ${LOWSCAN_CMAKE_DIR})
+# 0.x: a new minor version may change the interface.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/lowscanConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/lowscanConfig.cmake ${PROJECT_BINARY_DIR}/lowscanConfigVersion.cmake
+        DESTINATION ${LOWSCAN_CMAKE_DIR})
+
+# pkg-config. Paths are relative to the .pc file, so the prefix may move
+# (cmake --install --prefix).
+list(TRANSFORM runtime_libraries PREPEND " -l" OUTPUT_VARIABLE pc_runtime)
+list(JOIN pc_runtime "" LOWSCAN_PC_RUNTIME)
+file(RELATIVE_PATH LOWSCAN_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" LOWSCAN_PC_PREFIX ${LOWSCAN_PC_PREFIX})
+configure_file(cmake/lowscan.pc.in ${PROJECT_BINARY_DIR}/lowscan.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/lowscan.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
