@@ -125,6 +125,9 @@ class SiS6326Model final : public Platform {
   double timeUs() const;          // simulated time (timed beam)
   void setLineCounter(int line);  // stepping beam: place the counter
   void advanceUs(double us);      // timed beam: let time pass without bus traffic
+  // Reads Input Status 1 through the bus (one port access, as a program
+  // watching the beam makes it): whether vertical retrace is on.
+  bool readVerticalRetrace();
 
   // What the chip puts on the wire, decoded from its registers.
   ModelTiming timing() const;

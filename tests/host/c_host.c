@@ -2,6 +2,7 @@
 #include <stdio.h>
 
 #include "sis6326.h"
+#include "sis6326_monitor.h"
 
 int main(void) {
   RegisterSetting table[2] = {{0x3D4, 0x13, 0x50}, {0x3C2, 0, 0xE3}};
@@ -28,5 +29,18 @@ int main(void) {
   }
   errorlog = NULL;
   if (log) fclose(log);
+
+  {
+    SiS6326MonitorRange range;
+    SiS6326Scan scan = {15780.8, 59.99, 480, 1, 0, 0};
+    char why[SIS6326_MONITOR_ERROR_SIZE];
+    if (!SiS6326_ParseMonitorRange("arcade_15", &range, why, sizeof why)) {
+      fprintf(stderr, "c host: %s\n", why);
+      status = 1;
+    } else if (!SiS6326_CheckMonitorRange(&range, &scan, 0.0, NULL)) {
+      fprintf(stderr, "c host: 640x480i does not fit arcade_15\n");
+      status = 1;
+    }
+  }
   return status;
 }

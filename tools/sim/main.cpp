@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "run.h"
-#include "signal.h"
-#include "svg.h"
-#include "text.h"
+#include "sim/options.h"
+#include "sim/run.h"
+#include "sim/measure.h"
+#include "sim/svg.h"
+#include "sim/text.h"
 
 namespace lowscan::tool {
 namespace {

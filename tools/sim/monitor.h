@@ -1,41 +1,29 @@
-// A monitor's range in the 14-field form that 15 kHz tools share, and the
-// check of a measured signal against it:
-//
-//   HfreqMin-HfreqMax, VfreqMin-VfreqMax, HFrontPorch, HSyncPulse, HBackPorch,
-//   VFrontPorch, VSyncPulse, VBackPorch, HSyncPol, VSyncPol,
-//   ProgressiveLinesMin, ProgressiveLinesMax, InterlacedLinesMin, InterlacedLinesMax
-//
-// Line and field rates in Hz, horizontal times in microseconds, vertical
-// times in milliseconds, polarity 0 = negative and 1 = positive, interlaced
-// lines counted per frame. Rates, active lines and polarities are limits;
-// porches and pulses are what the monitor prefers.
+// The monitor a run is checked against, and the library's check of a
+// measured signal against its range put into the words of the report.
 #ifndef LOWSCAN_TOOLS_SIM_MONITOR_H
 #define LOWSCAN_TOOLS_SIM_MONITOR_H
 
 #include <string>
 #include <vector>
 
+#include "sis6326_monitor.h"
+
 namespace lowscan::tool {
 
 struct Signal;
 
-struct MonitorRange {
+struct Monitor {
   std::string name;  // preset name; empty for a range given on the command line
   std::string text;  // the range string
-  double hFreqMinHz = 0, hFreqMaxHz = 0;
-  double vFreqMinHz = 0, vFreqMaxHz = 0;
-  double hFrontPorchUs = 0, hSyncPulseUs = 0, hBackPorchUs = 0;
-  double vFrontPorchMs = 0, vSyncPulseMs = 0, vBackPorchMs = 0;
-  int hSyncPositive = 0, vSyncPositive = 0;
-  int progressiveLinesMin = 0, progressiveLinesMax = 0;
-  int interlacedLinesMin = 0, interlacedLinesMax = 0;
+  SiS6326MonitorRange range{};
 };
 
-// A preset name or a range string. On failure returns false with a message
-// that names the field at fault.
-bool parseMonitor(const std::string& arg, MonitorRange& range, std::string& error);
-// "generic_15, arcade_15, ..."
-std::string presetNames();
+// A preset name or a range string, through the library's parser. On failure
+// returns false with the parser's message.
+bool parseMonitor(const std::string& arg, Monitor& monitor, std::string& error);
+
+// What the monitor's limits concern, as measured.
+SiS6326Scan scanOf(const Signal& signal);
 
 struct LimitResult {
   std::string limit;     // "line rate"
@@ -61,8 +49,7 @@ struct MonitorCheck {
 
 // tolerancePercent: how far, as a percentage of the bound, a measured rate may
 // lie outside its range (a point is a range whose two ends are equal).
-MonitorCheck checkMonitor(const MonitorRange& range, const Signal& signal,
-                          double tolerancePercent);
+MonitorCheck checkMonitor(const Monitor& monitor, const Signal& signal, double tolerancePercent);
 
 }  // namespace lowscan::tool
 

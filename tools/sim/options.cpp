@@ -1,4 +1,4 @@
-#include "options.h"
+#include "sim/options.h"
 
 #include <getopt.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "run.h"
+#include "sim/run.h"
 
 namespace lowscan::tool {
 
@@ -322,10 +322,10 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           o.modeline = true;
           break;
         case OPT_MONITOR: {
-          MonitorRange range;
+          Monitor monitor;
           std::string error;
-          if (!parseMonitor(arg, range, error)) throw Failure{"--monitor: " + error};
-          o.monitor = range;
+          if (!parseMonitor(arg, monitor, error)) throw Failure{"--monitor: " + error};
+          o.monitor = monitor;
           break;
         }
         case OPT_TOLERANCE:

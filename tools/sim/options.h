@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "entry/settings.h"
-#include "monitor.h"
+#include "sim/monitor.h"
 
 namespace lowscan::tool {
 
@@ -22,7 +22,7 @@ struct Options {
   bool trace = false;
   bool help = false;
   bool version = false;
-  std::optional<MonitorRange> monitor;
+  std::optional<Monitor> monitor;
   double tolerancePercent = 0;
   std::string svgPath;
 };

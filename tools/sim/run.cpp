@@ -1,10 +1,10 @@
-#include "run.h"
+#include "sim/run.h"
 
 #include "entry/program.h"
 #include "entry/settings.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
-#include "signal.h"
+#include "sim/measure.h"
 #include "sis6326.h"
 
 namespace lowscan::tool {

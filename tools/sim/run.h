@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lowscan/model.h"
-#include "options.h"
+#include "sim/options.h"
 
 namespace lowscan {
 struct ModeListEntry;

@@ -1,4 +1,4 @@
-#include "svg.h"
+#include "sim/svg.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "run.h"
-#include "signal.h"
+#include "sim/run.h"
+#include "sim/measure.h"
 
 namespace lowscan::tool {
 

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "sim/text.h"
 
 #include <cinttypes>
 
@@ -138,7 +138,7 @@ void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCh
   printCost(out, run);
 }
 
-void printMonitorCheck(FILE* out, const MonitorRange& m, const MonitorCheck& c,
+void printMonitorCheck(FILE* out, const Monitor& m, const MonitorCheck& c,
                        const std::string& name, double tolerancePercent) {
   const std::string monitor = m.name.empty() ? "the given range" : m.name;
   fprintf(out, "\nmonitor %s: %s\n", monitor.c_str(), m.text.c_str());
@@ -168,7 +168,7 @@ std::string modeline(const std::string& name, const Signal& s) {
   return buf;
 }
 
-void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const MonitorRange* monitor,
+void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const Monitor* monitor,
                          double tolerancePercent) {
   fprintf(out, "%-9s  %-6s  %-7s  %-9s  %-8s  %-8s  %-8s  %-25s  ", "mode", "class", "size", "interlace",
           "dot MHz", "line kHz", "field Hz", "horizontal");

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "monitor.h"
-#include "run.h"
-#include "signal.h"
+#include "sim/monitor.h"
+#include "sim/run.h"
+#include "sim/measure.h"
 
 namespace lowscan::tool {
 
 void printSummary(FILE* out, const RunRecord& run, const Signal& signal, const BeamCheck& beam,
                   const Placement& placement);
 
-void printMonitorCheck(FILE* out, const MonitorRange& range, const MonitorCheck& check,
+void printMonitorCheck(FILE* out, const Monitor& range, const MonitorCheck& check,
                        const std::string& signalName, double tolerancePercent);
 
 // Modeline "640x480i" 12.6246 640 672 728 800 480 494 498 526 Interlace -HSync -VSync
@@ -31,7 +31,7 @@ struct ListRow {
   bool checked = false;  // a monitor check was made
   MonitorCheck check;
 };
-void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const MonitorRange* monitor,
+void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const Monitor* monitor,
                          double tolerancePercent);
 
 }  // namespace lowscan::tool

@@ -125,6 +125,8 @@ uint8_t SiS6326Model::inportb(uint16_t port) {
   return value;
 }
 
+bool SiS6326Model::readVerticalRetrace() { return (inportb(PORT_INPUT_STATUS_1) & IS1_VRETRACE) != 0; }
+
 void SiS6326Model::outportb(uint16_t port, uint8_t value) {
   tick();
   switch (port) {

@@ -1,9 +1,7 @@
-#include "signal.h"
+#include "sim/measure.h"
 
 #include <cstdio>
 
-#include "hw/field.h"
-#include "hw/vga.h"
 #include "modes/modes.h"
 
 namespace lowscan::tool {
@@ -96,7 +94,7 @@ BeamCheck watchVerticalSync(SiS6326Model& chip, const Signal& signal) {
   BeamCheck check;
   if (!signal.clocked) return check;
   const double limit = chip.timeUs() + WATCH_LIMIT_US;
-  auto inSync = [&] { return vga::IS1_VERTICAL_RETRACE.get(chip.inportb(vga::INPUT_STATUS_1)) != 0; };
+  auto inSync = [&] { return chip.readVerticalRetrace(); };
   // Time whole frames: the odd field of an interlaced frame starts its sync
   // half a line late, so single fields alternate in length.
   const int fields = WATCHED_FIELDS;
