@@ -33,7 +33,12 @@ int main(void) {
   int frame;
 
 #ifdef EXAMPLE_ON_LINUX_HARDWARE
-  SiS6326_UseLinuxHardware(); /* else the driver runs on its simulated chip */
+  /* Else the driver runs on its simulated chip. A refusal touches no port. */
+  if (!SiS6326_UseLinuxHardware()) {
+    fprintf(stderr, "example: %s\n", SiS6326_LinuxHardwareError());
+    return 1;
+  }
+  fprintf(stderr, "example: driving the SiS 6326 at %s\n", SiS6326_LinuxHardwareDevice());
 #endif
   /* Width and height 0: the smallest 15 kHz mode that holds the picture. */
   _gfx_width = 0;

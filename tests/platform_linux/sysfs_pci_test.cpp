@@ -73,6 +73,12 @@ const FindCase kFindCases[] = {
     {"the BIOS matches IDs only, whatever the class",
      [](test::FakeSysfs& t) { t.add("0000:01:00.0", 0x1039, 0x6326, 0x038000); }, 0x1039, 0, 0x00,
      0x0100},
+    {"domain order before bus order",
+     [](test::FakeSysfs& t) {
+       t.add("0001:00:00.0", 0x1039, 0x6326);
+       t.add("0000:02:00.0", 0x1039, 0x6326);
+     },
+     0x1039, 0, 0x00, 0x0200},
     {"vendor FFFF is refused", twoChipsMadeOutOfOrder, 0xFFFF, 0, 0x83, 0xFFFF},
 };
 
@@ -118,7 +124,6 @@ TEST(SysfsPciBiosTest, NoPciBusAnswersAsAMissingBios) {
   EXPECT_EQ(r.flags & 1u, 1u);
   EXPECT_EQ(r.eax, 0xB101u);
   EXPECT_EQ(r.edx, 0x0BADF00Du);
-  EXPECT_FALSE(bios.hasSiS6326());
 }
 
 TEST(SysfsPciBiosTest, OnlyThePciBiosIsThere) {
@@ -136,20 +141,6 @@ TEST(SysfsPciBiosTest, OnlyThePciBiosIsThere) {
     r.eax = eax;
     EXPECT_EQ(bios.call(vector, r), -1);
     EXPECT_EQ(r.eax, eax);
-  }
-}
-
-TEST(SysfsPciBiosTest, PortsMayOpenOnlyForASiS6326OfVgaClass) {
-  struct Case {
-    unsigned vendor, device, classCode;
-    bool opens;
-  };
-  for (const Case& c : {Case{0x1039, 0x6326, 0x030000, true}, Case{0x1039, 0x6326, 0x038000, false},
-                        Case{0x1039, 0x6306, 0x030000, false}, Case{0x1023, 0x6326, 0x030000, false}}) {
-    test::FakeSysfs sysfs;
-    sysfs.add("0000:01:00.0", c.vendor, c.device, c.classCode);
-    EXPECT_EQ(SysfsPciBios(sysfs.root()).hasSiS6326(), c.opens)
-        << std::hex << c.vendor << ":" << c.device << " class " << c.classCode;
   }
 }
 

@@ -1,56 +1,189 @@
 #include "platform/linux/linux_platform.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "hw/field.h"
 
 namespace lowscan {
 
 namespace {
 
-// Why the ports stay closed, as one line without its newline.
-std::string refusalText(int error, const std::string& sysfsRoot, bool deviceFound) {
-  if (!deviceFound)
-    return "lowscan: no SiS 6326 (PCI 1039:6326, VGA class) listed in " + sysfsRoot +
-           "/bus/pci/devices; the VGA ports stay closed";
-  if (error == EPERM)
-    return "lowscan: no permission for the VGA ports: run as root or with CAP_SYS_RAWIO";
-  return std::string("lowscan: cannot open the VGA ports: ") + std::strerror(error);
+constexpr uint32_t SIS_VENDOR_ID = 0x1039;
+constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
+constexpr uint32_t VGA_CLASS = 0x0300;  // display controller, VGA compatible
+constexpr Field<23, 8> CLASS_BASE_SUB;  // class code without the programming interface
+
+// What a terminal or a service manager sends to stop a program.
+constexpr int ASYNC_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+std::atomic<unsigned> nextPlatformId{1};
+
+// Port permission is the thread's own: which platform asked for it here, and
+// which one was refused, so that a refused thread does not ask at every access.
+thread_local unsigned grantedBy = 0;
+thread_local unsigned refusedBy = 0;
+
+// The signal mask is the thread's own too; mask and unmask may nest.
+struct SignalWindow {
+  int depth = 0;
+  sigset_t previous;
+};
+thread_local SignalWindow signalWindow;
+
+class ThreadSignalMask final : public linuxhw::SignalMask {
+ public:
+  void block(const sigset_t& signals, sigset_t& previous) override {
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  }
+  void restore(const sigset_t& previous) override {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+};
+
+std::string hex(const char* format, uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
 }
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform(std::string sysfsRoot, linuxhw::PortAccess& ports)
-    : bios_(std::move(sysfsRoot)), ports_(ports) {}
+// Never destroyed: the mode set of an exit handler may still need it.
+linuxhw::SignalMask& linuxhw::threadSignalMask() {
+  static linuxhw::SignalMask* const mask = new ThreadSignalMask;
+  return *mask;
+}
 
-void LinuxPlatform::openPorts() {
-  const bool found = bios_.hasSiS6326();
-  const int error = found ? ports_.request(linuxhw::VGA_PORT_FIRST, linuxhw::VGA_PORT_COUNT) : 0;
-  if (found && error == 0) {
-    open_ = true;
-    return;
+LinuxPlatform::LinuxPlatform(std::string sysfsRoot, linuxhw::PortAccess& ports,
+                             linuxhw::SignalMask& signals, linuxhw::VgaArbiter* arbiter)
+    : bios_(std::move(sysfsRoot)),
+      ports_(ports),
+      signals_(signals),
+      arbiter_(arbiter),
+      id_(nextPlatformId.fetch_add(1)) {}
+
+bool LinuxPlatform::refuse(std::string why) {
+  error_ = std::move(why);
+  return false;
+}
+
+bool LinuxPlatform::open() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!chosen_) return choose();
+  if (!requestPorts()) return false;
+  error_.clear();
+  return true;
+}
+
+bool LinuxPlatform::choose() {
+  const std::string list = bios_.root() + "/bus/pci/devices";
+  const linuxhw::PciScan scan = linuxhw::scanPci(bios_.root());
+  if (!scan.ok) return refuse("no PCI bus listed in " + list);
+  // The function detection finds, and no other: the one the BIOS call returns.
+  const linuxhw::PciFunction* f =
+      linuxhw::findPciFunction(scan, SIS_VENDOR_ID, SIS6326_DEVICE_ID, 0);
+  if (!f) return refuse("no SiS 6326 (PCI 1039:6326) listed in " + list);
+  const std::string address = f->address();
+  std::string which = "the SiS 6326 at " + address;
+  if (const int count = linuxhw::countPciFunctions(scan, SIS_VENDOR_ID, SIS6326_DEVICE_ID);
+      count > 1)
+    which += " (the first of the " + std::to_string(count) + " listed, which detection finds)";
+
+  if (CLASS_BASE_SUB.get(f->classCode) != VGA_CLASS)
+    return refuse(which + " is not a VGA-compatible controller (class " +
+                  hex("%06x", f->classCode) + ")");
+  uint32_t enabled = 0;
+  if (!linuxhw::readPciAttribute(bios_.root(), *f, "enable", 10, enabled) || enabled == 0)
+    return refuse(which + " is not enabled (" + list + "/" + address + "/enable is 0 or missing)");
+
+  // The legacy ports answer for the boot VGA device unless the arbiter has
+  // been asked to route them elsewhere; asking it is the other way in.
+  uint32_t bootVga = 0;
+  bool arbiterHeld = false;
+  if (!linuxhw::readPciAttribute(bios_.root(), *f, "boot_vga", 10, bootVga) || bootVga != 1) {
+    std::string why = "no VGA arbiter was asked";
+    if (!arbiter_ || !arbiter_->acquireLegacyIo(address, why))
+      return refuse(
+          which + " does not own the legacy VGA ports: it is not the boot VGA device, and " + why);
+    arbiterHeld = true;
   }
-  // A port instruction without permission would be a SIGSEGV; without the
-  // chip it would program whatever else answers there. Neither is a state a
-  // caller could recover from, so the program ends here, ports untouched.
-  std::fprintf(stderr, "%s\n", refusalText(error, bios_.root(), found).c_str());
-  std::exit(EXIT_FAILURE);
+
+  if (!requestPorts()) {
+    if (arbiterHeld) arbiter_->release();
+    return false;
+  }
+  chosen_ = true;
+  device_ = address;
+  error_.clear();
+  return true;
+}
+
+bool LinuxPlatform::requestPorts() {
+  if (grantedBy == id_) return true;
+  const int error = ports_.request(linuxhw::VGA_PORT_FIRST, linuxhw::VGA_PORT_COUNT);
+  if (error == 0) {
+    grantedBy = id_;
+    return true;
+  }
+  refusedBy = id_;
+  if (error == EPERM)
+    return refuse("no permission for the VGA ports (3C0h-3DFh): run as root or with CAP_SYS_RAWIO");
+  return refuse(std::string("cannot open the VGA ports (3C0h-3DFh): ") + std::strerror(error));
+}
+
+bool LinuxPlatform::mayUsePorts() {
+  if (grantedBy == id_) return true;
+  if (refusedBy == id_) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chosen_ && requestPorts();
+}
+
+std::string LinuxPlatform::error() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+std::string LinuxPlatform::device() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return device_;
 }
 
 void LinuxPlatform::outportb(uint16_t port, uint8_t value) {
-  if (!open_) openPorts();
-  ports_.out(port, value);
+  if (mayUsePorts()) ports_.out(port, value);
 }
 
 uint8_t LinuxPlatform::inportb(uint16_t port) {
-  if (!open_) openPorts();
-  return ports_.in(port);
+  // FFh: what an undecoded port reads on the ISA bus.
+  return mayUsePorts() ? ports_.in(port) : 0xFF;
 }
 
 int LinuxPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
   return bios_.call(vector, regs);
+}
+
+void LinuxPlatform::maskInterrupts() {
+  if (signalWindow.depth++ > 0) return;
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : ASYNC_SIGNALS) sigaddset(&signals, s);
+  signals_.block(signals, signalWindow.previous);
+}
+
+void LinuxPlatform::unmaskInterrupts() {
+  if (signalWindow.depth == 0 || --signalWindow.depth > 0) return;
+  signals_.restore(signalWindow.previous);
+}
+
+int useLinuxPlatform(LinuxPlatform& hw) {
+  if (!hw.open()) return 0;
+  setPlatform(&hw);
+  return 1;
 }
 
 }  // namespace lowscan

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 #include "hw/field.h"
 
@@ -25,19 +26,14 @@ constexpr uint32_t PCI_BAD_VENDOR_ID = 0x83;
 constexpr uint32_t PCI_DEVICE_NOT_FOUND = 0x86;
 constexpr uint32_t PCI_NO_VENDOR = 0xFFFF;
 
-constexpr uint32_t SIS_VENDOR_ID = 0x1039;
-constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
-constexpr uint32_t VGA_CLASS = 0x0300;  // display controller, VGA compatible
-
-constexpr Field<7, 0> REG_LOW;     // AL, BL, CL
-constexpr Field<15, 8> REG_HIGH;   // AH, BH
-constexpr Field<15, 0> REG_WORD;   // AX, BX, CX, DX, SI
+constexpr Field<7, 0> REG_LOW;    // AL, BL, CL
+constexpr Field<15, 8> REG_HIGH;  // AH, BH
+constexpr Field<15, 0> REG_WORD;  // AX, BX, CX, DX, SI
 constexpr Bit<0> FLAGS_CARRY;
-constexpr Field<23, 8> CLASS_BASE_SUB;  // class code without the programming interface
 
-// The number in a sysfs attribute such as "0x1039\n"; false when the file
-// cannot be read or holds no number.
-bool readHex(const std::filesystem::path& file, uint32_t& value) {
+// The number in a sysfs attribute such as "0x1039\n" (base 16) or "1\n"
+// (base 10); false when the file cannot be read or holds no number.
+bool readNumber(const std::filesystem::path& file, int base, uint32_t& value) {
   FILE* f = std::fopen(file.c_str(), "r");
   if (!f) return false;
   char text[32];
@@ -45,7 +41,7 @@ bool readHex(const std::filesystem::path& file, uint32_t& value) {
   std::fclose(f);
   if (!got) return false;
   char* end = nullptr;
-  const unsigned long v = std::strtoul(text, &end, 16);
+  const unsigned long v = std::strtoul(text, &end, base);
   if (end == text || (*end != '\n' && *end != '\0') || v > 0xFFFFFFFFul) return false;
   value = static_cast<uint32_t>(v);
   return true;
@@ -75,50 +71,85 @@ void installationCheck(const PciScan& scan, RealModeRegs& regs) {
 void findDevice(const PciScan& scan, RealModeRegs& regs) {
   const uint32_t vendor = REG_WORD.get(regs.edx);
   const uint32_t device = REG_WORD.get(regs.ecx);
-  uint32_t index = REG_WORD.get(regs.esi);
+  const uint32_t index = REG_WORD.get(regs.esi);
   if (vendor == PCI_NO_VENDOR) return setStatus(regs, PCI_BAD_VENDOR_ID);
-  for (const PciFunction& f : scan.functions) {
-    if (f.vendor != vendor || f.deviceId != device) continue;
-    if (index-- != 0) continue;
-    regs.ebx = REG_HIGH.put(regs.ebx, static_cast<uint32_t>(f.bus));
-    regs.ebx = REG_LOW.put(regs.ebx, static_cast<uint32_t>(f.device << 3 | f.function));
-    return setStatus(regs, PCI_SUCCESSFUL);
-  }
-  setStatus(regs, PCI_DEVICE_NOT_FOUND);
+  const PciFunction* f = findPciFunction(scan, vendor, device, index);
+  if (!f) return setStatus(regs, PCI_DEVICE_NOT_FOUND);
+  regs.ebx = REG_HIGH.put(regs.ebx, static_cast<uint32_t>(f->bus));
+  regs.ebx = REG_LOW.put(regs.ebx, static_cast<uint32_t>(f->device << 3 | f->function));
+  setStatus(regs, PCI_SUCCESSFUL);
+}
+
+bool matches(const PciFunction& f, uint32_t vendor, uint32_t deviceId) {
+  return f.vendor == vendor && f.deviceId == deviceId;
+}
+
+std::filesystem::path functionDir(const std::string& sysfsRoot, const PciFunction& f) {
+  return std::filesystem::path(sysfsRoot) / "bus/pci/devices" / f.address();
 }
 
 }  // namespace
 
+std::string PciFunction::address() const {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04x:%02x:%02x.%x", domain, static_cast<unsigned>(bus),
+                static_cast<unsigned>(device), static_cast<unsigned>(function));
+  return text;
+}
+
 PciScan scanPci(const std::string& sysfsRoot) {
   PciScan scan;
   std::error_code error;
-  std::filesystem::directory_iterator it(std::filesystem::path(sysfsRoot) / "bus/pci/devices", error);
+  std::filesystem::directory_iterator it(std::filesystem::path(sysfsRoot) / "bus/pci/devices",
+                                         error);
   if (error) return scan;
   scan.ok = true;
-  std::vector<std::filesystem::path> entries;
   for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
     if (error) break;
-    entries.push_back(it->path());
-  }
-  // The names are fixed-width hex, so name order is bus/device/function
-  // order, the order in which a BIOS counts matches; readdir's is arbitrary.
-  std::sort(entries.begin(), entries.end());
-  for (const std::filesystem::path& entry : entries) {
+    const std::filesystem::path& entry = it->path();
     unsigned domain = 0, bus = 0, device = 0, function = 0;
     char tail = 0;
     if (std::sscanf(entry.filename().c_str(), "%x:%x:%x.%x%c", &domain, &bus, &device, &function,
-                    &tail) != 4)
+                    &tail) != 4 ||
+        bus > 0xFF || device > 0x1F || function > 0x07)
       continue;
     PciFunction f;
-    f.bus = static_cast<int>(bus & 0xFF);
-    f.device = static_cast<int>(device & 0x1F);
-    f.function = static_cast<int>(function & 0x07);
-    if (!readHex(entry / "vendor", f.vendor) || !readHex(entry / "device", f.deviceId) ||
-        !readHex(entry / "class", f.classCode))
+    f.domain = domain;
+    f.bus = static_cast<int>(bus);
+    f.device = static_cast<int>(device);
+    f.function = static_cast<int>(function);
+    if (!readNumber(entry / "vendor", 16, f.vendor) ||
+        !readNumber(entry / "device", 16, f.deviceId) ||
+        !readNumber(entry / "class", 16, f.classCode))
       continue;
     scan.functions.push_back(f);
   }
+  // Domain/bus/device/function order is the order in which a BIOS counts
+  // matches; readdir's is arbitrary.
+  std::sort(scan.functions.begin(), scan.functions.end(),
+            [](const PciFunction& a, const PciFunction& b) {
+              return std::tie(a.domain, a.bus, a.device, a.function) <
+                     std::tie(b.domain, b.bus, b.device, b.function);
+            });
   return scan;
+}
+
+const PciFunction* findPciFunction(const PciScan& scan, uint32_t vendor, uint32_t deviceId,
+                                   uint32_t index) {
+  for (const PciFunction& f : scan.functions)
+    if (matches(f, vendor, deviceId) && index-- == 0) return &f;
+  return nullptr;
+}
+
+int countPciFunctions(const PciScan& scan, uint32_t vendor, uint32_t deviceId) {
+  return static_cast<int>(
+      std::count_if(scan.functions.begin(), scan.functions.end(),
+                    [&](const PciFunction& f) { return matches(f, vendor, deviceId); }));
+}
+
+bool readPciAttribute(const std::string& sysfsRoot, const PciFunction& f, const char* attribute,
+                      int base, uint32_t& value) {
+  return readNumber(functionDir(sysfsRoot, f) / attribute, base, value);
 }
 
 int SysfsPciBios::call(int vector, RealModeRegs& regs) const {
@@ -139,14 +170,6 @@ int SysfsPciBios::call(int vector, RealModeRegs& regs) const {
       break;
   }
   return 0;
-}
-
-bool SysfsPciBios::hasSiS6326() const {
-  const PciScan scan = scanPci(root_);
-  return std::any_of(scan.functions.begin(), scan.functions.end(), [](const PciFunction& f) {
-    return f.vendor == SIS_VENDOR_ID && f.deviceId == SIS6326_DEVICE_ID &&
-           CLASS_BASE_SUB.get(f.classCode) == VGA_CLASS;
-  });
 }
 
 }  // namespace lowscan::linuxhw
