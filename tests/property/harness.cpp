@@ -626,6 +626,7 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
   applySettings(c.settings);
   restoreSavedModeState(EARLIER);
   LogCapture log(logOn);
+  if (logOn && !errorlog) f.add("setup", "open_memstream failed: the run has no log to check");
   const std::bitset<256> none;
   const std::bitset<256> tuning = flaggedTuning(c.settings);
 

@@ -3,11 +3,16 @@
 // it does not document, or break a log line. Cases are drawn from a fixed
 // seed in shards that ctest runs side by side; a failing case is printed in
 // full with its seed, and LOWSCAN_PROPERTY_REPLAY=<seed> runs that case alone.
-// LOWSCAN_PROPERTY_SEED and LOWSCAN_PROPERTY_CASES (per shard) widen a run.
+// LOWSCAN_PROPERTY_SEED and LOWSCAN_PROPERTY_CASES (per shard) widen a run;
+// a value that is not a whole number in range fails the run.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +33,56 @@ constexpr int CASES_PER_SHARD = 2500;
 constexpr uint64_t DEFAULT_SEED = 0x6326'15'24'31'35ull;
 constexpr int MAX_REPORTED = 3;
 
-uint64_t fromEnv(const char* name, uint64_t fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::strtoull(v, nullptr, 0) : fallback;
+// text as a whole unsigned number, decimal or 0x hex (as a seed is printed);
+// nothing for anything else, a sign, a space or an overflow included.
+std::optional<uint64_t> parseNumber(const char* text) {
+  if (!std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const uint64_t value = std::strtoull(text, &end, 0);
+  if (errno == ERANGE || *end != '\0') return std::nullopt;
+  return value;
+}
+
+// Environment variable `name` read into value when set and not empty; an
+// error message when its text is no number or lies outside [least, most].
+std::string readEnv(const char* name, uint64_t least, uint64_t most, uint64_t& value) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return {};
+  const std::optional<uint64_t> v = parseNumber(text);
+  if (!v || *v < least || *v > most)
+    return std::string(name) + "=" + text + " is not a number from " + std::to_string(least) +
+           " to " + std::to_string(most);
+  value = *v;
+  return {};
+}
+
+TEST(PropertySettings, OnlyWholeNumbersInRangeAreTaken) {
+  struct Row {
+    const char* text;
+    std::optional<uint64_t> value;
+  };
+  const Row rows[] = {
+      {"2500", 2500},      {"0x00000000000000ff", 255}, {"18446744073709551615", UINT64_MAX},
+      {"", std::nullopt},  {"abc", std::nullopt},       {"12abc", std::nullopt},
+      {"-1", std::nullopt}, {" 7", std::nullopt},       {"0x", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(parseNumber(r.text), r.value) << '"' << r.text << '"';
+
+  uint64_t value = 5;
+  setenv("LOWSCAN_PROPERTY_TEST_VALUE", "0", 1);
+  EXPECT_NE(readEnv("LOWSCAN_PROPERTY_TEST_VALUE", 1, 10, value), "");
+  setenv("LOWSCAN_PROPERTY_TEST_VALUE", "11", 1);
+  EXPECT_NE(readEnv("LOWSCAN_PROPERTY_TEST_VALUE", 1, 10, value), "");
+  EXPECT_EQ(value, 5u);
+  setenv("LOWSCAN_PROPERTY_TEST_VALUE", "", 1);
+  EXPECT_EQ(readEnv("LOWSCAN_PROPERTY_TEST_VALUE", 1, 10, value), "");
+  EXPECT_EQ(value, 5u);
+  setenv("LOWSCAN_PROPERTY_TEST_VALUE", "10", 1);
+  EXPECT_EQ(readEnv("LOWSCAN_PROPERTY_TEST_VALUE", 1, 10, value), "");
+  EXPECT_EQ(value, 10u);
+  unsetenv("LOWSCAN_PROPERTY_TEST_VALUE");
 }
 
 // Case seeds far apart for neighbouring indices (splitmix64 finaliser).
@@ -50,10 +102,15 @@ std::string hexSeed(uint64_t seed) {
 class SettingsProperty : public ::testing::TestWithParam<int> {};
 
 TEST_P(SettingsProperty, EverySettingOnEveryChipKeepsThePromises) {
-  const uint64_t base = fromEnv("LOWSCAN_PROPERTY_SEED", DEFAULT_SEED);
-  const uint64_t replay = fromEnv("LOWSCAN_PROPERTY_REPLAY", 0);
-  const int cases = replay ? (GetParam() == 0 ? 1 : 0)
-                           : int(fromEnv("LOWSCAN_PROPERTY_CASES", CASES_PER_SHARD));
+  // A value that cannot be read fails the run rather than run no case or
+  // other cases than asked for.
+  uint64_t base = DEFAULT_SEED, replay = 0, perShard = CASES_PER_SHARD;
+  for (const std::string& error :
+       {readEnv("LOWSCAN_PROPERTY_SEED", 0, UINT64_MAX, base),
+        readEnv("LOWSCAN_PROPERTY_REPLAY", 1, UINT64_MAX, replay),
+        readEnv("LOWSCAN_PROPERTY_CASES", 1, INT_MAX, perShard)})
+    if (!error.empty()) FAIL() << error;
+  const int cases = replay ? (GetParam() == 0 ? 1 : 0) : int(perShard);
   int paths[4] = {}, flips = 0, failures = 0;
   std::vector<std::string> reports;  // told once standard output is back
   {

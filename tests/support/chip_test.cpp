@@ -21,7 +21,12 @@ void restoreInitialState() {
   clearSavedModeState();
 }
 
-CapturedStream::CapturedStream() { file_ = open_memstream(&buffer_, &size_); }
+// Without the stream a test that logs would run with no log at all and could
+// pass on what it never saw, so the failure is the test's.
+CapturedStream::CapturedStream() {
+  file_ = open_memstream(&buffer_, &size_);
+  if (!file_) ADD_FAILURE() << "open_memstream failed: no stream to capture into";
+}
 
 CapturedStream::~CapturedStream() {
   if (file_) fclose(file_);
@@ -29,11 +34,13 @@ CapturedStream::~CapturedStream() {
 }
 
 std::string CapturedStream::text() {
+  if (!file_) return {};
   fflush(file_);
   return std::string(buffer_ ? buffer_ : "", size_);
 }
 
 void CapturedStream::clear() {
+  if (!file_) return;
   fflush(file_);
   rewind(file_);
   fflush(file_);
