@@ -6,11 +6,11 @@
 #include "entry/program.h"
 #include "sis6326.h"
 
-int main(int argc, char** /*argv*/) {
+int main(int argc, char** argv) {
   lowscan::applyArgumentCount(argc);
   if (detectSiS6326() == 1) {
     setSiS6326_15KHz();
     resetSiS6326_15KHz();
   }
-  return 0;
+  return lowscan::finishStandardOutput(argc > 0 ? argv[0] : "lowscan", 0);
 }

@@ -1,6 +1,8 @@
 #include "entry/program.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "sis6326.h"
 
@@ -21,6 +23,20 @@ void applyArgumentCount(int argc) {
     printf("DRAM_controller_one_cycle_write_enable\n");
     SiS6326_DRAM_controller_one_cycle_write_enable = 1;
   }
+}
+
+int finishStandardOutput(const char* program, int status) {
+  // A write that failed earlier leaves the error flag; its errno is long gone.
+  const bool failedBefore = ferror(stdout) != 0;
+  errno = 0;
+  const bool flushFailed = fflush(stdout) != 0;
+  const int error = flushFailed ? errno : 0;
+  if (!failedBefore && !flushFailed) return status;
+  if (error)
+    fprintf(stderr, "%s: write error: %s\n", program, strerror(error));
+  else
+    fprintf(stderr, "%s: write error\n", program);
+  return 1;
 }
 
 }  // namespace lowscan

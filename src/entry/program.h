@@ -13,6 +13,11 @@ namespace lowscan {
 //   4 or more ... and the DRAM one-cycle write     "DRAM_controller_one_cycle_write_enable"
 void applyArgumentCount(int argc);
 
+// The exit status of a program that is done: status itself, or 1 when
+// standard output could not take everything written to it (a full disk,
+// /dev/full), after saying so on standard error as "<program>: write error".
+int finishStandardOutput(const char* program, int status);
+
 }  // namespace lowscan
 
 #endif

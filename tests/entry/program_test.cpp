@@ -89,6 +89,24 @@ TEST(Program, WithoutTheChipOnlyTheConsoleLinesAppear) {
   }
 }
 
+// Console lines that cannot be written make the exit status 1 and say so on
+// standard error; with nothing to write, a full standard output is no error.
+TEST(Program, AFailedWriteToStandardOutputExitsOne) {
+  for (int words : {0, 1, 3}) {
+    SCOPED_TRACE(words);
+    // Standard error into the pipe, standard output into the full device.
+    const ProcessRun run =
+        RunProgram(std::string("'") + LOWSCAN_PROGRAM + "'" + kWords[words] + " 2>&1 >/dev/full");
+    if (words == 0) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, std::string(LOWSCAN_PROGRAM) + ": write error: No space left on device\n");
+    }
+  }
+}
+
 #else
 
 TEST(Program, NeedsTheProgramTargets) { GTEST_SKIP() << "built without the lowscan program"; }

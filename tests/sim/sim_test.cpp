@@ -31,6 +31,7 @@ extern char** environ;
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 #ifdef LOWSCAN_SIM_PATH
@@ -62,9 +63,10 @@ class TempDir {
   std::string path_;
 };
 
-Outcome runSim(const std::vector<std::string>& args) {
+// Standard output goes to a file that is read back, or to stdoutPath when given.
+Outcome runSim(const std::vector<std::string>& args, const char* stdoutPath = nullptr) {
   TempDir dir;
-  const std::string outPath = dir.file("out"), errPath = dir.file("err");
+  const std::string outPath = stdoutPath ? stdoutPath : dir.file("out"), errPath = dir.file("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -83,7 +85,7 @@ Outcome runSim(const std::vector<std::string>& args) {
     o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  o.out = slurp(outPath);
+  if (!stdoutPath) o.out = slurp(outPath);
   o.err = slurp(errPath);
   return o;
 }
@@ -443,6 +445,28 @@ TEST(SimOptions, HelpAndVersion) {
   const Outcome version = runSim({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, StartsWith("lowscan-sim "));
+}
+
+// Whatever the run, output that cannot be written makes the status 1 and is
+// said on standard error; a bad command line writes nothing there and keeps 2.
+TEST(SimOptions, AFailedWriteToStandardOutputExitsOne) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 1}, {{"--list"}, 1}, {{"--help"}, 1}, {{"--version"}, 1}, {{"--trace"}, 1},
+      {{"--no-such-option"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(joined(c.args));
+    const Outcome o = runSim(c.args, "/dev/full");
+    EXPECT_EQ(o.status, c.status);
+    if (c.status == 1) {
+      EXPECT_EQ(o.err, "lowscan-sim: write error: No space left on device\n");
+    } else {
+      EXPECT_THAT(o.err, Not(HasSubstr("write error")));
+    }
+  }
 }
 
 // ---------------------------------------------------------------- SVG

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "entry/program.h"
+#include "sim/measure.h"
 #include "sim/options.h"
 #include "sim/run.h"
-#include "sim/measure.h"
 #include "sim/svg.h"
 #include "sim/text.h"
 
@@ -85,7 +86,9 @@ int runList(const Options& o) {
 }  // namespace
 }  // namespace lowscan::tool
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   using namespace lowscan::tool;
   const ParseOutcome parsed = parseCommandLine(argc, argv);
   if (!parsed.error.empty()) {
@@ -115,4 +118,10 @@ int main(int argc, char** argv) {
     }
   }
   return runOnce(o, svgFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return lowscan::finishStandardOutput("lowscan-sim", run(argc, argv));
 }
