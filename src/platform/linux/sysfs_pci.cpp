@@ -55,14 +55,14 @@ void setStatus(RealModeRegs& regs, uint32_t status) {
 void installationCheck(const PciScan& scan, RealModeRegs& regs) {
   // Without a PCI bus a BIOS reports carry and leaves AH and EDX alone.
   if (!scan.ok) {
-    regs.flags = static_cast<uint16_t>(FLAGS_CARRY.put(regs.flags, 1));
+    regs.flags = static_cast<uint16_t>(FLAGS_CARRY.put<1>(regs.flags));
     return;
   }
   int lastBus = 0;
   for (const PciFunction& f : scan.functions) lastBus = std::max(lastBus, f.bus);
   setStatus(regs, PCI_SUCCESSFUL);
-  regs.eax = REG_LOW.put(regs.eax, PCI_MECHANISM_1);
-  regs.ebx = REG_WORD.put(regs.ebx, PCI_INTERFACE_LEVEL);
+  regs.eax = REG_LOW.put<PCI_MECHANISM_1>(regs.eax);
+  regs.ebx = REG_WORD.put<PCI_INTERFACE_LEVEL>(regs.ebx);
   regs.ecx = REG_LOW.put(regs.ecx, static_cast<uint32_t>(lastBus));
   regs.edx = PCI_SIGNATURE;
   regs.edi = 0;  // no protected-mode entry point to offer
