@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "entry/settings.h"
 #include "lowscan/model.h"
 #include "lowscan/platform.h"
+#include "modes/modes.h"
 #include "ops.h"
 #include "sis6326.h"
 
@@ -37,9 +39,9 @@ FILE* nullStream() {
 // The settings each scenario runs with: initial ones (640x480, 15 kHz,
 // interlaced), report only with or without a log.
 void settingsFor(Scenario s) {
-  _gfx_width = 640;
-  _gfx_height = 480;
-  info_only = (s == REPORT_ONLY || s == REPORT_ONLY_LOGGED) ? 1 : 0;
+  lowscan::HostSettings settings;
+  settings.infoOnly = (s == REPORT_ONLY || s == REPORT_ONLY_LOGGED) ? 1 : 0;
+  lowscan::applySettings(settings);
   errorlog = s == REPORT_ONLY_LOGGED ? nullStream() : nullptr;
 }
 
@@ -72,8 +74,8 @@ struct Bench {
   }
   ~Bench() {
     lowscan::setPlatform(nullptr);
-    errorlog = nullptr;
-    info_only = 0;
+    lowscan::restoreInitialSettings();
+    lowscan::clearSavedModeState();
   }
   static SiS6326Model::Config config(bool transcript, Beam beam = Beam::Timed) {
     SiS6326Model::Config c;
