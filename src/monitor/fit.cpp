@@ -11,8 +11,8 @@ namespace {
 
 // value against [lo, hi]: the signed distance from the range and, for a rate,
 // whether it lies within the tolerance of the bound it passes.
-SiS6326_LimitResult limit(double value, double lo, double hi, double tolerancePercent) {
-  SiS6326_LimitResult r{};
+SiS6326LimitResult limit(double value, double lo, double hi, double tolerancePercent) {
+  SiS6326LimitResult r{};
   r.value = value;
   r.min = lo;
   r.max = hi;
@@ -27,10 +27,10 @@ SiS6326_LimitResult limit(double value, double lo, double hi, double tolerancePe
 
 }  // namespace lowscan
 
-extern "C" int SiS6326_CheckMonitorRange(const SiS6326_MonitorRange* m, const SiS6326_Scan* s,
-                                         double tolerancePercent, SiS6326_MonitorFit* fit) {
+extern "C" int SiS6326_CheckMonitorRange(const SiS6326MonitorRange* m, const SiS6326Scan* s,
+                                         double tolerancePercent, SiS6326MonitorFit* fit) {
   using lowscan::limit;
-  SiS6326_MonitorFit f{};
+  SiS6326MonitorFit f{};
   const bool interlaced = s->interlaced != 0;
   const double tolerance = tolerancePercent > 0 ? tolerancePercent : 0;
   f.limit[SIS6326_LIMIT_LINE_RATE] = limit(s->line_rate_hz, m->hfreq_min_hz, m->hfreq_max_hz, tolerance);
@@ -43,7 +43,7 @@ extern "C" int SiS6326_CheckMonitorRange(const SiS6326_MonitorRange* m, const Si
   f.limit[SIS6326_LIMIT_VSYNC_POLARITY] =
       limit(s->vsync_positive != 0, m->vsync_positive != 0, m->vsync_positive != 0, 0);
   f.fits = 1;
-  for (const SiS6326_LimitResult& l : f.limit) f.fits = f.fits && l.ok;
+  for (const SiS6326LimitResult& l : f.limit) f.fits = f.fits && l.ok;
   if (fit) *fit = f;
   return f.fits;
 }

@@ -81,9 +81,9 @@ class RangeParser {
  public:
   explicit RangeParser(Reason& reason) : reason_(reason) {}
 
-  bool parse(std::string_view text, SiS6326_MonitorRange& out) {
+  bool parse(std::string_view text, SiS6326MonitorRange& out) {
     if (!split(text)) return false;
-    SiS6326_MonitorRange r{};
+    SiS6326MonitorRange r{};
     if (!rateRange(0, r.hfreq_min_hz, r.hfreq_max_hz) || !rateRange(1, r.vfreq_min_hz, r.vfreq_max_hz) ||
         !time(2, r.hfront_porch_us) || !time(3, r.hsync_pulse_us) || !time(4, r.hback_porch_us) ||
         !time(5, r.vfront_porch_ms) || !time(6, r.vsync_pulse_ms) || !time(7, r.vback_porch_ms) ||
@@ -208,7 +208,7 @@ int SiS6326_FindMonitorPreset(const char* text) {
   return p ? int(p - MONITOR_PRESETS) : -1;
 }
 
-int SiS6326_ParseMonitorRange(const char* text, SiS6326_MonitorRange* range, char* error, size_t error_size) {
+int SiS6326_ParseMonitorRange(const char* text, SiS6326MonitorRange* range, char* error, size_t error_size) {
   Reason reason(error, error_size);
   if (!text || !range) return reason.fail("no monitor range given");
   std::string_view t = trim(text);

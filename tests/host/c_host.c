@@ -31,8 +31,8 @@ int main(void) {
   if (log) fclose(log);
 
   {
-    SiS6326_MonitorRange range;
-    SiS6326_Scan scan = {15780.8, 59.99, 480, 1, 0, 0};
+    SiS6326MonitorRange range;
+    SiS6326Scan scan = {15780.8, 59.99, 480, 1, 0, 0};
     char why[SIS6326_MONITOR_ERROR_SIZE];
     if (!SiS6326_ParseMonitorRange("arcade_15", &range, why, sizeof why)) {
       fprintf(stderr, "c host: %s\n", why);

@@ -12,15 +12,15 @@ namespace {
 constexpr const char* ARCADE_15 =
     "15625-16200, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576";
 
-SiS6326_MonitorRange parsed(const char* text) {
-  SiS6326_MonitorRange r{};
+SiS6326MonitorRange parsed(const char* text) {
+  SiS6326MonitorRange r{};
   char why[SIS6326_MONITOR_ERROR_SIZE] = "";
   EXPECT_EQ(SiS6326_ParseMonitorRange(text, &r, why, sizeof why), 1) << why;
   return r;
 }
 
 TEST(MonitorRange, EveryFieldLandsInItsPlace) {
-  const SiS6326_MonitorRange r =
+  const SiS6326MonitorRange r =
       parsed(" 15625-16200 ,49.5-65, 2.1, 4.7, 8, 0.064, 0.192, 1.024, 1, 0, 192, 288, 448, 576\t");
   EXPECT_DOUBLE_EQ(r.hfreq_min_hz, 15625);
   EXPECT_DOUBLE_EQ(r.hfreq_max_hz, 16200);
@@ -47,14 +47,14 @@ TEST(MonitorRange, EveryPresetParsesAndIsFoundByName) {
     const char* name = SiS6326_MonitorPresetName(i);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(SiS6326_FindMonitorPreset(name), i);
-    const SiS6326_MonitorRange byName = parsed(name), byText = parsed(SiS6326_MonitorPresetRange(i));
+    const SiS6326MonitorRange byName = parsed(name), byText = parsed(SiS6326_MonitorPresetRange(i));
     EXPECT_EQ(std::memcmp(&byName, &byText, sizeof byName), 0) << name;
   }
   EXPECT_EQ(SiS6326_MonitorPresetName(count), nullptr);
   EXPECT_EQ(SiS6326_MonitorPresetRange(-1), nullptr);
   EXPECT_EQ(SiS6326_FindMonitorPreset(" pal "), SiS6326_FindMonitorPreset("pal"));
   EXPECT_EQ(SiS6326_FindMonitorPreset("arcade"), -1);
-  const SiS6326_MonitorRange arcade = parsed("arcade_15");
+  const SiS6326MonitorRange arcade = parsed("arcade_15");
   EXPECT_DOUBLE_EQ(arcade.hfreq_max_hz, 16200);
 }
 
@@ -68,7 +68,7 @@ class MonitorRangeRefusal : public ::testing::TestWithParam<Refusal> {};
 // The field-by-field messages are also checked through lowscan-sim; these are
 // the cases only the library reaches, or whose wording is easy to break.
 TEST_P(MonitorRangeRefusal, NamesTheFieldAndLeavesTheRangeAlone) {
-  SiS6326_MonitorRange r{};
+  SiS6326MonitorRange r{};
   r.hfreq_min_hz = 1234;
   char why[SIS6326_MONITOR_ERROR_SIZE] = "";
   EXPECT_EQ(SiS6326_ParseMonitorRange(GetParam().text.c_str(), &r, why, sizeof why), 0);
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "monitor range field 14 (InterlacedLinesMax): 448 is below the minimum 576"}));
 
 TEST(MonitorRange, ALongReasonIsCutToTheBufferAndNoBufferIsAllowed) {
-  SiS6326_MonitorRange r{};
+  SiS6326MonitorRange r{};
   char small[16];
   std::memset(small, 'x', sizeof small);
   EXPECT_EQ(SiS6326_ParseMonitorRange("arcade_99", &r, small, 12), 0);
@@ -112,7 +112,7 @@ TEST(MonitorRange, ALongReasonIsCutToTheBufferAndNoBufferIsAllowed) {
 
 struct FitCase {
   const char* what;
-  SiS6326_Scan scan;
+  SiS6326Scan scan;
   double tolerancePercent;
   int fits;
   int limit;         // the limit whose result is checked
@@ -126,11 +126,11 @@ class MonitorFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(MonitorFit, EachLimitReportsItsDistance) {
   const FitCase& c = GetParam();
-  const SiS6326_MonitorRange generic = parsed("generic_15");
-  SiS6326_MonitorFit fit;
+  const SiS6326MonitorRange generic = parsed("generic_15");
+  SiS6326MonitorFit fit;
   EXPECT_EQ(SiS6326_CheckMonitorRange(&generic, &c.scan, c.tolerancePercent, &fit), c.fits);
   EXPECT_EQ(fit.fits, c.fits);
-  const SiS6326_LimitResult& l = fit.limit[c.limit];
+  const SiS6326LimitResult& l = fit.limit[c.limit];
   EXPECT_NEAR(l.distance, c.distance, 1e-9);
   EXPECT_EQ(l.tolerated, c.tolerated);
   EXPECT_EQ(l.ok, c.fits);
@@ -153,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"positive vsync", {15700, 60, 240, 0, 0, 1}, 0, 0, SIS6326_LIMIT_VSYNC_POLARITY, 1, 0}));
 
 TEST(MonitorFit, APointRangeTakesItsRateOnlyWithinTheTolerance) {
-  const SiS6326_MonitorRange pal = parsed("pal");
-  SiS6326_Scan scan{15640, 50, 288, 0, 0, 0};
-  SiS6326_MonitorFit fit;
+  const SiS6326MonitorRange pal = parsed("pal");
+  SiS6326Scan scan{15640, 50, 288, 0, 0, 0};
+  SiS6326MonitorFit fit;
   EXPECT_EQ(SiS6326_CheckMonitorRange(&pal, &scan, 0, &fit), 0);
   EXPECT_DOUBLE_EQ(fit.limit[SIS6326_LIMIT_LINE_RATE].bound, 15625);
   EXPECT_EQ(SiS6326_CheckMonitorRange(&pal, &scan, 0.1, &fit), 1);

@@ -23,7 +23,7 @@ std::string trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-LimitResult rateLimit(const char* limit, const SiS6326_LimitResult& l) {
+LimitResult rateLimit(const char* limit, const SiS6326LimitResult& l) {
   LimitResult r{limit, hz(l.value), "", "0", l.ok != 0, l.tolerated != 0};
   r.range = l.min == l.max ? format("%.2f", l.min) + " Hz" : format("%.2f", l.min) + "-" + hz(l.max);
   if (l.distance != 0) {
@@ -34,7 +34,7 @@ LimitResult rateLimit(const char* limit, const SiS6326_LimitResult& l) {
   return r;
 }
 
-LimitResult linesLimit(const SiS6326_LimitResult& l, bool interlaced) {
+LimitResult linesLimit(const SiS6326LimitResult& l, bool interlaced) {
   LimitResult r{"active lines", "", "", "0", l.ok != 0, false};
   r.measured = std::to_string(int(l.value)) + (interlaced ? " interlaced" : " progressive");
   r.range = std::to_string(int(l.min)) + "-" + std::to_string(int(l.max));
@@ -45,7 +45,7 @@ LimitResult linesLimit(const SiS6326_LimitResult& l, bool interlaced) {
 
 const char* polarity(double positive) { return positive != 0 ? "positive" : "negative"; }
 
-LimitResult polarityLimit(const char* limit, const SiS6326_LimitResult& l) {
+LimitResult polarityLimit(const char* limit, const SiS6326LimitResult& l) {
   return {limit, polarity(l.value), polarity(l.min), "-", l.ok != 0, false};
 }
 
@@ -65,7 +65,7 @@ bool parseMonitor(const std::string& arg, Monitor& monitor, std::string& error) 
   return true;
 }
 
-SiS6326_Scan scanOf(const Signal& s) {
+SiS6326Scan scanOf(const Signal& s) {
   return {s.lineRateHz, s.fieldRateHz, s.frameLines(), s.chip.interlaced ? 1 : 0, s.chip.hSyncNegative ? 0 : 1,
           s.chip.vSyncNegative ? 0 : 1};
 }
@@ -84,9 +84,9 @@ std::string MonitorCheck::failing() const {
 }
 
 MonitorCheck checkMonitor(const Monitor& monitor, const Signal& s, double tolerancePercent) {
-  const SiS6326_MonitorRange& m = monitor.range;
-  const SiS6326_Scan scan = scanOf(s);
-  SiS6326_MonitorFit fit;
+  const SiS6326MonitorRange& m = monitor.range;
+  const SiS6326Scan scan = scanOf(s);
+  SiS6326MonitorFit fit;
   SiS6326_CheckMonitorRange(&m, &scan, tolerancePercent, &fit);
   MonitorCheck c;
   c.limits = {

@@ -15,7 +15,7 @@ struct Signal;
 struct Monitor {
   std::string name;  // preset name; empty for a range given on the command line
   std::string text;  // the range string
-  SiS6326_MonitorRange range{};
+  SiS6326MonitorRange range{};
 };
 
 // A preset name or a range string, through the library's parser. On failure
@@ -23,7 +23,7 @@ struct Monitor {
 bool parseMonitor(const std::string& arg, Monitor& monitor, std::string& error);
 
 // What the monitor's limits concern, as measured.
-SiS6326_Scan scanOf(const Signal& signal);
+SiS6326Scan scanOf(const Signal& signal);
 
 struct LimitResult {
   std::string limit;     // "line rate"
