@@ -85,7 +85,7 @@ TEST_F(FlipTest, ScanLineIsTheCounterLessTheSyncLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.counterBefore);
     chip.setLineCounter(c.counterBefore);
-    VSyncStartLine = c.syncLine;
+    restoreSavedModeState({.vSyncStartLine = c.syncLine});
     chip.clearTranscript();
     EXPECT_EQ(SiS6326_GetCurrentScanLine(), c.expected);
     const std::vector<std::string> bus = Lines(trace());
@@ -118,7 +118,7 @@ TEST_F(FlipTest, VSyncReturnsAtTheFirstPollOnOrPastTheNextSyncStart) {
     SCOPED_TRACE(c.name);
     ScriptedCounter script(c.counter, 1000);
     setPlatform(&script);
-    VSyncStartLine = c.syncLine;
+    restoreSavedModeState({.vSyncStartLine = c.syncLine});
     SiS6326_VSync();
     EXPECT_EQ(script.polls(), c.polls);
   }
@@ -134,7 +134,7 @@ TEST_F(FlipTest, VSyncOnACounterThatNeverMovesNeverReturns) {
     SCOPED_TRACE(c.name);
     ScriptedCounter script(c.counter, 5000);
     setPlatform(&script);
-    VSyncStartLine = c.syncLine;
+    restoreSavedModeState({.vSyncStartLine = c.syncLine});
     EXPECT_THROW(SiS6326_VSync(), WaitedTooLong);
     EXPECT_EQ(script.polls(), 5000u);
   }
@@ -169,7 +169,7 @@ TEST_F(FlipTest, VSyncOnTheSteppingBeamEndsWhereTheWaitWithoutWrapTestEnds) {
   } anchors[] = {{100, 147}, {245, 2}, {246, 264}, {250, 260}};
   for (const auto& a : anchors) {
     SCOPED_TRACE(a.start);
-    VSyncStartLine = 247;
+    restoreSavedModeState({.vSyncStartLine = 247});
     chip.setLineCounter(a.start);
     chip.clearTranscript();
     SiS6326_VSync();
@@ -179,7 +179,7 @@ TEST_F(FlipTest, VSyncOnTheSteppingBeamEndsWhereTheWaitWithoutWrapTestEnds) {
   for (int sync : {1, 2, 100, 247, 262}) {
     for (int start : {0, 1, 50, sync - 1, sync, sync + 1, 261, 262}) {
       SCOPED_TRACE(::testing::Message() << "sync " << sync << " from " << start);
-      VSyncStartLine = sync;
+      restoreSavedModeState({.vSyncStartLine = sync});
       chip.setLineCounter(start);
       chip.clearTranscript();
       SiS6326_VSync();
@@ -216,12 +216,8 @@ TEST_F(FlipTest, VSyncOnTheTimedBeamWaitsForTheNextSyncStart) {
 }
 
 TEST_F(FlipTest, FlipProgramsTheOffsetAddressThenWaits) {
-  ScreenStartAddress = 0;
-  BytePerLine = 1280;
-  BytePerPixel = 2;
-  xoffset = 6;
-  yoffset = 0;
-  VSyncStartLine = 100;
+  restoreSavedModeState({.screenStartAddress = 0, .bytePerPixel = 2, .bytePerLine = 1280,
+                         .vSyncStartLine = 100, .xoffset = 6, .yoffset = 0});
   chip.setLineCounter(50);
   chip.clearTranscript();
   EXPECT_EQ(SiS6326_Flip(10, 3), 0);
@@ -279,7 +275,6 @@ TEST_F(FlipTest, FlipReturnsWithoutAModeAndAfterAReset) {
 }
 
 TEST_F(FlipTest, ExtremeFlipAddressesWrapInsteadOfOverflowing) {
-  VSyncStartLine = 10;
   struct Case {
     int32_t start, pitch, pixel, xoff, yoff;
     int x, y;
@@ -294,11 +289,9 @@ TEST_F(FlipTest, ExtremeFlipAddressesWrapInsteadOfOverflowing) {
       {INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0x00001u},
   };
   for (const Case& c : cases) {
-    ScreenStartAddress = c.start;
-    BytePerLine = c.pitch;
-    BytePerPixel = c.pixel;
-    xoffset = c.xoff;
-    yoffset = c.yoff;
+    restoreSavedModeState({.screenStartAddress = c.start, .bytePerPixel = c.pixel,
+                           .bytePerLine = c.pitch, .vSyncStartLine = 10, .xoffset = c.xoff,
+                           .yoffset = c.yoff});
     chip.setLineCounter(0);
     EXPECT_EQ(SiS6326_Flip(c.x, c.y), 0);
     EXPECT_EQ(chip.timing().flipAddress, c.expected);

@@ -208,10 +208,7 @@ TEST_F(ModeSetTest, NoFittingModeTouchesNothing) {
   _gfx_width = 31;
   gfx_display_columns = 320;
   gfx_display_lines = 240;
-  xoffset = 7;
-  yoffset = 9;
-  ScreenStartAddress = 1234;
-  VSyncStartLine = 99;
+  restoreSavedModeState({.screenStartAddress = 1234, .vSyncStartLine = 99, .xoffset = 7, .yoffset = 9});
   EXPECT_EQ(setSiS6326_15KHz(), 0);
   EXPECT_EQ(trace(), "");
   EXPECT_EQ(chip.maskCount(), 0u);
@@ -245,7 +242,7 @@ TEST_F(ModeSetTest, ReportOnlyRunIsExactlyTheReport) {
     logOn();
     log.clear();
     info_only = flag;
-    xoffset = 3;
+    restoreSavedModeState({.xoffset = 3});
     EXPECT_EQ(setSiS6326_15KHz(), 1);
     EXPECT_EQ(trace(), reportTrace);
     EXPECT_EQ(logText(), reportText);
