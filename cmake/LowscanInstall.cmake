@@ -21,7 +21,7 @@ set_target_properties(lowscan_driver PROPERTIES EXPORT_NAME driver)
 install(TARGETS lowscan_driver EXPORT lowscanTargets)
 install(EXPORT lowscanTargets NAMESPACE lowscan:: DESTINATION ${LOWSCAN_CMAKE_DIR})
 
-set(host_headers include/sis6326.h include/sis6326_monitor.h)
+set(host_headers include/sis6326.h include/sis6326_monitor.h include/sis6326_timing.h)
 if(LOWSCAN_LINUX_HARDWARE)
   list(APPEND host_headers include/sis6326_linux.h)
 endif()

@@ -19,6 +19,10 @@ enum ClockSelection : int {
 };
 
 inline constexpr double CLOCK_REFERENCE_MHZ = 14.318;
+// The crystal itself (four times the 3.579545 MHz colour subcarrier). The
+// readback and its report have always used the rounded figure above; a clock
+// fit has to know what the synthesizer really makes, so it uses this one.
+inline constexpr double CLOCK_CRYSTAL_MHZ = 14.31818;
 inline constexpr double CLOCK_FIXED_25_MHZ = 25.175;
 inline constexpr double CLOCK_FIXED_28_MHZ = 28.322;
 

@@ -60,7 +60,8 @@ inline constexpr uint8_t CR1C_LINE_COUNTER_LOW = 0x1C;
 inline constexpr uint8_t CR1D_LINE_COUNTER_HIGH = 0x1D;
 inline constexpr uint8_t CR20_LINE_COUNTER_LATCH = 0x20;
 
-// CR03: 7 | 6:5 | 4:0 HBLANK_END bits 4:0
+// CR03: 7 vertical retrace registers readable | 6:5 | 4:0 HBLANK_END bits 4:0
+inline constexpr Bit<7> CR03_RETRACE_ACCESS{};
 inline constexpr Field<4, 0> CR03_HBLANK_END_LOW{};
 // CR05: 7 HBLANK_END bit 5 | 6:5 | 4:0 HSYNC_END bits 4:0
 inline constexpr Bit<7> CR05_HBLANK_END_B5{};
@@ -71,10 +72,12 @@ inline constexpr Bit<0> CR07_VTOTAL_B8{};
 inline constexpr Bit<1> CR07_VDISP_END_B8{};
 inline constexpr Bit<2> CR07_VSYNC_START_B8{};
 inline constexpr Bit<3> CR07_VBLANK_START_B8{};
+inline constexpr Bit<4> CR07_LINE_COMPARE_B8{};
 inline constexpr Bit<5> CR07_VTOTAL_B9{};
 inline constexpr Bit<6> CR07_VDISP_END_B9{};
 inline constexpr Bit<7> CR07_VSYNC_START_B9{};
-// CR09: 5 VBS9
+// CR09: 6 LC9 | 5 VBS9
+inline constexpr Bit<6> CR09_LINE_COMPARE_B9{};
 inline constexpr Bit<5> CR09_VBLANK_START_B9{};
 // CR11: 7 PROTECT CR00-CR07 | 6:4 | 3:0 VSYNC_END bits 3:0
 inline constexpr Bit<7> CR11_PROTECT_CR0_CR7{};

@@ -8,28 +8,16 @@
 #include <cstdint>
 
 #include "sis6326.h"
+#include "sis6326_timing.h"
 
 namespace lowscan {
 
-struct ModeMisc {
-  int32_t denominator;
-  int32_t postscaler;
-  int32_t divider;
-  int32_t numerator;
-  int32_t seqdivider;
-  double dotclock;  // MHz, information only
-  int32_t width;
-  int32_t height;   // both fields together for an interlaced mode
-  double hfreq;     // kHz, information only
-  double vfreq;     // Hz (field rate)
-  int32_t interlace;
-  int32_t hpolarity;  // non-zero = negative
-  int32_t vpolarity;  // non-zero = negative
-  int32_t hskew;
-};
+// The mode record: clock, size, rates, scan and polarities. A public type,
+// since a host builds records of its own (sis6326_timing.h).
+using ModeMisc = ::SiS6326ModeMisc;
 
 // Every table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order.
-inline constexpr int CRTC_TABLE_ENTRIES = 15;
+inline constexpr int CRTC_TABLE_ENTRIES = SIS6326_CRTC_TABLE_ENTRIES;
 
 // 15 kHz class
 extern const RegisterSetting scr640x480[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc640x480;

@@ -1,5 +1,10 @@
 // Setting a low line-rate mode, and the reset that ends page flipping.
 //
+// A mode set is two steps: choosing a mode (a catalogue row found from the
+// size settings, or a mode the host built from a timing of its own), then
+// programming it. Both kinds of mode go through the one programming sequence
+// below, so flipping, the sync wait and the reset treat them alike.
+//
 // The mode's CRTC table holds timing only: the start address, pitch and pixel
 // format of the graphics mode the host set up stay in force. They are read
 // back into the saved mode state, and only the start address is moved (by the
@@ -14,17 +19,14 @@
 #include "modes/modes.h"
 #include "report/report.h"
 #include "sis6326.h"
+#include "sis6326_timing.h"
+#include "timing/timing.h"
 
-extern "C" int setSiS6326_15KHz(void) {
-  using namespace lowscan;
-  if (info_only) {
-    sis6326info();
-    return 1;
-  }
+namespace lowscan {
 
-  const ModeListEntry* row = SelectMode();
-  if (!row) return 0;
-  const ModeMisc& mode = *row->misc;
+namespace {
+
+void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   CalcOffset(&mode);
 
   // No interrupt handler may touch the VGA ports, or see a half-programmed
@@ -33,7 +35,7 @@ extern "C" int setSiS6326_15KHz(void) {
   DisableGenerateSignal();
 
   SiS6326ClearExtHorzVertRegister();
-  outRegArray(row->scr, CRTC_TABLE_ENTRIES);
+  outRegArray(scr, CRTC_TABLE_ENTRIES);
   // The table sets the blank end's low six bits only; bit 6 lives in SR12.
   SetHBlankEndExtBit(GetHBlankEnd());
   SetHorizontalSkew(mode.hskew);
@@ -63,7 +65,43 @@ extern "C" int setSiS6326_15KHz(void) {
   EnableFlip();
   // Lifted unconditionally: the caller is expected to run with interrupts on.
   platform().unmaskInterrupts();
+}
+
+}  // namespace
+
+}  // namespace lowscan
+
+extern "C" int setSiS6326_15KHz(void) {
+  using namespace lowscan;
+  if (info_only) {
+    sis6326info();
+    return 1;
+  }
+  const ModeListEntry* row = SelectMode();
+  if (!row) return 0;
+  ProgramMode(row->scr, *row->misc);
   return 1;
+}
+
+// A record whose clock the fit would never choose (a host may fill one in by
+// hand) is refused before any port is touched: the synthesizer is kept to
+// the settings known to lock.
+extern "C" int SiS6326_SetMode(const SiS6326Mode* mode) {
+  using namespace lowscan;
+  const ModeMisc& m = mode->misc;
+  if (!ClockSettingInFitRange(m.numerator, m.denominator, m.divider, m.postscaler, m.seqdivider)) return 0;
+  if (info_only) {
+    sis6326info();
+    return 1;
+  }
+  ProgramMode(mode->crtc, m);
+  return 1;
+}
+
+extern "C" int SiS6326_SetTiming(const SiS6326Timing* timing, char* error, size_t error_size) {
+  SiS6326Mode mode;
+  if (!SiS6326_BuildMode(timing, &mode, error, error_size)) return 0;
+  return SiS6326_SetMode(&mode);
 }
 
 extern "C" void resetSiS6326_15KHz(void) { lowscan::DisableFlip(); }

@@ -3,6 +3,7 @@
 
 #include "sis6326.h"
 #include "sis6326_monitor.h"
+#include "sis6326_timing.h"
 
 int main(void) {
   RegisterSetting table[2] = {{0x3D4, 0x13, 0x50}, {0x3C2, 0, 0xE3}};
@@ -25,6 +26,18 @@ int main(void) {
   } else {
     if (SiS6326_Flip(0, 0) != 0) status = 1;
     (void)SiS6326_GetCurrentScanLine();
+    resetSiS6326_15KHz();
+  }
+  if (status == 0) {
+    /* A mode of the host's own timing, through the same C interface. */
+    SiS6326Timing timing;
+    char why[SIS6326_TIMING_ERROR_SIZE];
+    if (!SiS6326_ParseModeline("Modeline \"384x224\" 7.8 384 400 432 496 224 235 238 264 -HSync -VSync",
+                               &timing, why, sizeof why) ||
+        !SiS6326_SetTiming(&timing, why, sizeof why)) {
+      fprintf(stderr, "c host: %s\n", why);
+      status = 1;
+    }
     resetSiS6326_15KHz();
   }
   errorlog = NULL;

@@ -16,7 +16,8 @@ separate_arguments(sanitize UNIX_COMMAND "${SANITIZE}")
 if(STEP STREQUAL "install")
   file(REMOVE_RECURSE ${PREFIX})
   run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX})
-  foreach(file lib/liblowscan_driver.a include/sis6326.h include/sis6326_monitor.h include/lowscan/platform.h
+  foreach(file lib/liblowscan_driver.a include/sis6326.h include/sis6326_monitor.h include/sis6326_timing.h
+               include/lowscan/platform.h
                lib/cmake/lowscan/lowscanConfig.cmake lib/cmake/lowscan/lowscanConfigVersion.cmake
                lib/pkgconfig/lowscan.pc)
     string(REPLACE "lib/" "${LIBDIR}/" file ${file})

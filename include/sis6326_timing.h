@@ -1,0 +1,128 @@
+/*
+ * lowscan: modes of the host's own timing on the SiS 6326.
+ *
+ * Beside the catalogue of sis6326.h a host can set any timing the chip can
+ * make: parse an X11 modeline into a timing record, build a mode from it
+ * (the clock synthesizer's nearest setting, a CRTC table and a mode record,
+ * with the timing actually achieved), and set the built mode through the
+ * same sequence as a catalogue mode, after detectSiS6326() returned 1.
+ * Flipping, the sync wait and the reset then work as for a catalogue mode.
+ *
+ *   SiS6326Timing t;
+ *   SiS6326Mode mode;
+ *   char why[SIS6326_TIMING_ERROR_SIZE];
+ *   if (SiS6326_ParseModeline("6.7 320 336 368 424 240 244 247 263 -HSync -VSync",
+ *                             &t, why, sizeof why) &&
+ *       SiS6326_BuildMode(&t, &mode, why, sizeof why))
+ *     SiS6326_SetMode(&mode);
+ *   else
+ *     puts(why);
+ *
+ * Every call returns 1 on success and 0 on refusal; a refusal writes one line
+ * (no newline) saying which field and why into error, when error is not NULL.
+ * Only SiS6326_SetMode and SiS6326_SetTiming touch the chip.
+ *
+ * Compiles as C99 and as C++.
+ */
+#ifndef SIS6326_TIMING_H
+#define SIS6326_TIMING_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sis6326.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Room enough for any refusal line. */
+#define SIS6326_TIMING_ERROR_SIZE 160
+
+/* A video timing as X11 modelines give it. Horizontal positions are pixels
+ * from the start of the line, vertical ones lines from the start of the
+ * frame; an interlaced frame counts the lines of both fields, so its values
+ * are twice the lines of one field. Each sync lies after its display end and
+ * ends within its total. */
+typedef struct SiS6326Timing {
+  double pixel_clock;  /* MHz */
+  int h_display, h_sync_start, h_sync_end, h_total;
+  int v_display, v_sync_start, v_sync_end, v_total;
+  int interlace;       /* nonzero: interlaced */
+  int hsync_negative;  /* nonzero: negative sync (high to low) */
+  int vsync_negative;
+} SiS6326Timing;
+
+/* A setting of the video clock synthesizer:
+ *   dot clock = 14.31818 MHz x numerator / denominator x divider / postscaler / seqdivider */
+typedef struct SiS6326Clock {
+  int numerator;    /* 1..128 */
+  int denominator;  /* 1..32 */
+  int divider;      /* 1, 2 */
+  int postscaler;   /* 1, 2, 3, 4, 6, 8 */
+  int seqdivider;   /* 1, 2 */
+  double mhz;       /* the dot clock this setting makes */
+} SiS6326Clock;
+
+/* What a mode set needs besides its CRTC table: the clock, the size the host's
+ * picture is centred in, the rates (information only), the scan and the sync
+ * polarities. The catalogue's modes are records of this type. */
+typedef struct SiS6326ModeMisc {
+  int32_t denominator;
+  int32_t postscaler;
+  int32_t divider;
+  int32_t numerator;
+  int32_t seqdivider;
+  double dotclock;  /* MHz, information only */
+  int32_t width;
+  int32_t height;   /* both fields together for an interlaced mode */
+  double hfreq;     /* kHz, information only */
+  double vfreq;     /* Hz (field rate) */
+  int32_t interlace;
+  int32_t hpolarity;  /* nonzero = negative */
+  int32_t vpolarity;  /* nonzero = negative */
+  int32_t hskew;
+} SiS6326ModeMisc;
+
+/* A CRTC table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order. */
+#define SIS6326_CRTC_TABLE_ENTRIES 15
+
+/* A mode built from a timing: what a mode set programs, and the timing the
+ * chip will generate from it (positions on the 8-pixel character grid, the
+ * synthesizer's clock). */
+typedef struct SiS6326Mode {
+  RegisterSetting crtc[SIS6326_CRTC_TABLE_ENTRIES];
+  SiS6326ModeMisc misc;
+  SiS6326Timing achieved;
+} SiS6326Mode;
+
+/* An X11 modeline, with or without the Modeline keyword and the name:
+ *   Modeline "name" 6.7 320 336 368 424 240 244 247 263 -HSync -VSync
+ * Flags in any case: Interlace, +HSync, -HSync, +VSync, -VSync; DoubleScan is
+ * refused. A polarity not given is negative. */
+int SiS6326_ParseModeline(const char *text, SiS6326Timing *timing, char *error, size_t error_size);
+
+/* The synthesizer setting nearest to mhz, searched over every setting whose
+ * two oscillator stages stay where the catalogue's own settings run them.
+ * Refuses a clock outside [lowest, highest] of SiS6326_ClockFitRange. */
+int SiS6326_FitClock(double mhz, SiS6326Clock *clock, char *error, size_t error_size);
+/* The lowest and highest dot clock a fit can reach, in MHz. */
+void SiS6326_ClockFitRange(double *lowest, double *highest);
+
+/* The mode the chip makes closest to timing, with no port access. Refuses a
+ * timing whose fields do not fit the registers the driver programs, or whose
+ * clock is outside the fit range. */
+int SiS6326_BuildMode(const SiS6326Timing *timing, SiS6326Mode *mode, char *error, size_t error_size);
+
+/* Sets a built mode as setSiS6326_15KHz sets a catalogue mode (with info_only
+ * it only reports). Refuses, with no port access, a mode whose clock setting
+ * the fit would never choose. */
+int SiS6326_SetMode(const SiS6326Mode *mode);
+/* SiS6326_BuildMode, then SiS6326_SetMode. */
+int SiS6326_SetTiming(const SiS6326Timing *timing, char *error, size_t error_size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,210 @@
+// Building a mode from a timing: the clock fit, a CRTC table of the same 15
+// registers as a catalogue table, and the mode record. No port is touched.
+//
+// Horizontal positions become characters of 8 pixels, the unit of the CRT
+// controller's blank and sync registers (the mode set selects 8-pixel
+// characters): the display end, the sync start and the total go to the
+// nearest character, and the sync keeps its width rounded the same way, at
+// least one character. The horizontal skew stays 0, so the sync start is on
+// the grid as well.
+//
+// Vertical positions are lines of one field. An interlaced timing counts the
+// lines of both fields, so each value is halved, halves rounded up (a frame
+// of 525 lines becomes fields of 263), and the sync keeps at least one line.
+//
+// The blank covers the sync, as it must, and otherwise follows the catalogue:
+// it starts one character (two lines) after the display end and ends one
+// character (two lines) before the total, each border shrinking to nothing
+// where a porch is narrower. Where that is longer than the blank end
+// register can count, the border after the display grows first, then the
+// one before the total; the sync width limits below leave room for either.
+//
+// The mode set clears the extension bits of SR12 and SR0A, so the registers
+// this table writes are the whole range: eight bits of characters for the
+// horizontal positions (the total and display end counting from 5 and 1),
+// ten bits of lines for the vertical ones (the total and display end counting
+// from 2 and 1), five bits of sync width in characters, four in lines. A
+// display end lies before its sync start, so it needs no check of its own.
+#include <algorithm>
+
+#include "crtc/slices.h"
+#include "hw/vga.h"
+#include "sis6326_timing.h"
+#include "timing/timing.h"
+
+namespace lowscan {
+
+namespace {
+
+constexpr int CHAR_PIXELS = 8;
+constexpr int H_BORDER_CHARS = 1;
+constexpr int V_BORDER_LINES = 2;
+
+constexpr int CR00_TOTAL_BIAS = 5;  // CR00 holds the total in characters - 5
+constexpr int CR01_DISP_END_BIAS = 1;
+constexpr int VTOTAL_BIAS = 2;      // CR06 and its overflow bits hold the total - 2
+constexpr int VDISP_END_BIAS = 1;
+
+constexpr int H_POSITION_MAX = int(WHOLE_REGISTER.max);         // characters, CR02 and CR04
+constexpr int H_TOTAL_MAX = H_POSITION_MAX + CR00_TOTAL_BIAS;   // characters
+constexpr int H_SYNC_MAX = int(vga::CR05_HSYNC_END_LOW.max) + 1;  // characters
+constexpr int H_BLANK_MAX = 64;                                   // characters: six bits, CR03 and CR05 bit 7
+constexpr int V_POSITION_MAX = 1023;                              // lines: ten bits
+constexpr int V_TOTAL_MAX = V_POSITION_MAX + VTOTAL_BIAS;
+constexpr int V_SYNC_MAX = int(vga::CR11_VSYNC_END_LOW.max) + 1;  // lines
+constexpr int V_BLANK_MAX = int(WHOLE_REGISTER.max) + 1;          // lines: CR16
+
+// One direction of the raster in the chip's units: characters or lines of a field.
+struct Axis {
+  int display = 0, syncStart = 0, syncEnd = 0, total = 0;
+  int blankStart = 0, blankEnd = 0;
+};
+
+void PlaceBlank(Axis& a, int border, int maxLength) {
+  a.blankStart = std::min(a.display + border, a.syncStart);
+  a.blankEnd = std::max(a.total - border, a.syncEnd);
+  if (a.blankEnd - a.blankStart > maxLength) a.blankStart = std::min(a.syncStart, a.blankEnd - maxLength);
+  if (a.blankEnd - a.blankStart > maxLength) a.blankEnd = a.blankStart + maxLength;
+}
+
+int NearestChar(int pixels) { return (pixels + CHAR_PIXELS / 2) / CHAR_PIXELS; }
+
+int FieldLines(int frameLines, bool interlace) { return interlace ? (frameLines + 1) / 2 : frameLines; }
+
+// A refusal for a value beyond its register: the value as the timing gives
+// it, and the limit in the same units.
+int Beyond(char* error, size_t size, const char* field, int value, int limit, const char* unit) {
+  return Refuse(error, size, "%s %d: beyond the %d %s the chip's registers hold", field, value, limit, unit);
+}
+
+int MakeHorizontal(const SiS6326Timing& t, Axis& h, char* error, size_t size) {
+  h.display = NearestChar(t.h_display);
+  h.syncStart = NearestChar(t.h_sync_start);
+  h.syncEnd = h.syncStart + std::max(1, NearestChar(t.h_sync_end - t.h_sync_start));
+  h.total = NearestChar(t.h_total);
+  if (h.display < 1)
+    return Refuse(error, size, "horizontal display end %d: under one character of %d pixels", t.h_display,
+                  CHAR_PIXELS);
+  if (h.total < h.syncEnd)
+    return Refuse(error, size, "horizontal total %d: before the sync end %d on the %d-pixel character grid",
+                  t.h_total, h.syncEnd * CHAR_PIXELS, CHAR_PIXELS);
+  if (h.total < CR00_TOTAL_BIAS)
+    return Refuse(error, size, "horizontal total %d: under the %d pixels the chip counts", t.h_total,
+                  CR00_TOTAL_BIAS * CHAR_PIXELS);
+  if (h.total > H_TOTAL_MAX) return Beyond(error, size, "horizontal total", t.h_total, H_TOTAL_MAX * CHAR_PIXELS, "pixels");
+  if (h.syncStart > H_POSITION_MAX)
+    return Beyond(error, size, "horizontal sync start", t.h_sync_start, H_POSITION_MAX * CHAR_PIXELS, "pixels");
+  if (h.syncEnd - h.syncStart > H_SYNC_MAX)
+    return Beyond(error, size, "horizontal sync width", t.h_sync_end - t.h_sync_start, H_SYNC_MAX * CHAR_PIXELS,
+                  "pixels");
+  PlaceBlank(h, H_BORDER_CHARS, H_BLANK_MAX);
+  return 1;
+}
+
+int MakeVertical(const SiS6326Timing& t, Axis& v, char* error, size_t size) {
+  const bool interlace = t.interlace != 0;
+  const int fields = interlace ? 2 : 1;
+  const char* unit = interlace ? "lines (two fields)" : "lines";
+  v.display = FieldLines(t.v_display, interlace);
+  v.syncStart = FieldLines(t.v_sync_start, interlace);
+  v.syncEnd = v.syncStart + std::max(1, FieldLines(t.v_sync_end - t.v_sync_start, interlace));
+  v.total = FieldLines(t.v_total, interlace);
+  if (v.total < v.syncEnd)
+    return Refuse(error, size, "vertical total %d: before the sync end %d of the field", t.v_total,
+                  v.syncEnd * fields);
+  if (v.total > V_TOTAL_MAX) return Beyond(error, size, "vertical total", t.v_total, V_TOTAL_MAX * fields, unit);
+  if (v.syncStart > V_POSITION_MAX)
+    return Beyond(error, size, "vertical sync start", t.v_sync_start, V_POSITION_MAX * fields, unit);
+  if (v.syncEnd - v.syncStart > V_SYNC_MAX)
+    return Beyond(error, size, "vertical sync width", t.v_sync_end - t.v_sync_start, V_SYNC_MAX * fields, unit);
+  PlaceBlank(v, V_BORDER_LINES, V_BLANK_MAX);
+  return 1;
+}
+
+uint8_t Byte(uint32_t value) { return static_cast<uint8_t>(WHOLE_REGISTER.prep(value)); }
+
+// The table in the catalogue's order, CR00-CR09, CR10, CR11, CR12, CR15, CR16,
+// with the bits a catalogue table always sets: vertical retrace access
+// (CR03 bit 7) and line compare bits 8 and 9, leaving the split screen off.
+void WriteTable(const Axis& h, const Axis& v, RegisterSetting* table) {
+  using namespace vga;
+  const uint32_t vt = uint32_t(v.total - VTOTAL_BIAS);
+  const uint32_t vde = uint32_t(v.display - VDISP_END_BIAS);
+  const uint32_t vss = uint32_t(v.syncStart);
+  const uint32_t vbs = uint32_t(v.blankStart);
+  const uint32_t hbe = uint32_t(h.blankEnd);
+  const uint32_t cr07 = CR07_VTOTAL_B8.prep(vt >> 8) | CR07_VDISP_END_B8.prep(vde >> 8) |
+                        CR07_VSYNC_START_B8.prep(vss >> 8) | CR07_VBLANK_START_B8.prep(vbs >> 8) |
+                        CR07_LINE_COMPARE_B8.prep(1) | CR07_VTOTAL_B9.prep(vt >> 9) |
+                        CR07_VDISP_END_B9.prep(vde >> 9) | CR07_VSYNC_START_B9.prep(vss >> 9);
+  const struct {
+    uint8_t index;
+    uint32_t value;
+  } writes[SIS6326_CRTC_TABLE_ENTRIES] = {
+      {CR00_HTOTAL, uint32_t(h.total - CR00_TOTAL_BIAS)},
+      {CR01_HDISP_END, uint32_t(h.display - CR01_DISP_END_BIAS)},
+      {CR02_HBLANK_START, uint32_t(h.blankStart)},
+      {CR03_HBLANK_END, CR03_RETRACE_ACCESS.prep(1) | CR03_HBLANK_END_LOW.prep(hbe)},
+      {CR04_HSYNC_START, uint32_t(h.syncStart)},
+      {CR05_HSYNC_END, CR05_HBLANK_END_B5.prep(hbe >> 5) | CR05_HSYNC_END_LOW.prep(uint32_t(h.syncEnd))},
+      {CR06_VTOTAL, vt},
+      {CR07_OVERFLOW, cr07},
+      {CR08_PRESET_ROW_SCAN, 0},
+      {CR09_MAX_SCAN_LINE, CR09_LINE_COMPARE_B9.prep(1) | CR09_VBLANK_START_B9.prep(vbs >> 9)},
+      {CR10_VSYNC_START, vss},
+      {CR11_VSYNC_END, CR11_VSYNC_END_LOW.prep(uint32_t(v.syncEnd))},  // CR00-CR07 left writable
+      {CR12_VDISP_END, vde},
+      {CR15_VBLANK_START, vbs},
+      {CR16_VBLANK_END, uint32_t(v.blankEnd)},
+  };
+  for (int i = 0; i < SIS6326_CRTC_TABLE_ENTRIES; ++i)
+    table[i] = RegisterSetting{CRTC_INDEX, writes[i].index, Byte(writes[i].value)};
+}
+
+}  // namespace
+
+}  // namespace lowscan
+
+extern "C" int SiS6326_BuildMode(const SiS6326Timing* timing, SiS6326Mode* mode, char* error,
+                                 size_t error_size) {
+  using namespace lowscan;
+  const SiS6326Timing& t = *timing;
+  if (!CheckTimingOrder(t, error, error_size)) return 0;
+  SiS6326Clock clock;
+  if (!SiS6326_FitClock(t.pixel_clock, &clock, error, error_size)) return 0;
+  Axis h, v;
+  if (!MakeHorizontal(t, h, error, error_size) || !MakeVertical(t, v, error, error_size)) return 0;
+
+  SiS6326Mode m{};
+  WriteTable(h, v, m.crtc);
+  const int fields = t.interlace ? 2 : 1;
+  const double lineRateKHz = clock.mhz * 1000.0 / (h.total * CHAR_PIXELS);
+  m.misc = SiS6326ModeMisc{clock.denominator,
+                            clock.postscaler,
+                            clock.divider,
+                            clock.numerator,
+                            clock.seqdivider,
+                            clock.mhz,
+                            h.display * CHAR_PIXELS,
+                            v.display * fields,
+                            lineRateKHz,
+                            lineRateKHz * 1000.0 / v.total,
+                            t.interlace ? 1 : 0,
+                            t.hsync_negative ? 1 : 0,
+                            t.vsync_negative ? 1 : 0,
+                            0};
+  m.achieved = SiS6326Timing{clock.mhz,
+                              h.display * CHAR_PIXELS,
+                              h.syncStart * CHAR_PIXELS,
+                              h.syncEnd * CHAR_PIXELS,
+                              h.total * CHAR_PIXELS,
+                              v.display * fields,
+                              v.syncStart * fields,
+                              v.syncEnd * fields,
+                              v.total * fields,
+                              m.misc.interlace,
+                              m.misc.hpolarity,
+                              m.misc.vpolarity};
+  *mode = m;
+  return 1;
+}

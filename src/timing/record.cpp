@@ -1,0 +1,47 @@
+// The timing record's own rules, and the one way refusals are written.
+#include <cstdarg>
+#include <cstdio>
+
+#include "timing/timing.h"
+
+namespace lowscan {
+
+int Refuse(char* error, size_t size, const char* format, ...) {
+  if (error && size > 0) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(error, size, format, args);
+    va_end(args);
+  }
+  return 0;
+}
+
+namespace {
+
+// One direction of the raster: display end, sync start, sync end, total.
+struct Axis {
+  const char* name;  // "horizontal", "vertical"
+  int display, syncStart, syncEnd, total;
+};
+
+int CheckAxis(const Axis& a, char* error, size_t size) {
+  if (a.display <= 0) return Refuse(error, size, "%s display end %d: must be above 0", a.name, a.display);
+  if (a.syncStart < a.display)
+    return Refuse(error, size, "%s sync start %d: before the display end %d", a.name, a.syncStart, a.display);
+  if (a.syncEnd <= a.syncStart)
+    return Refuse(error, size, "%s sync end %d: not after the sync start %d", a.name, a.syncEnd, a.syncStart);
+  if (a.total < a.syncEnd)
+    return Refuse(error, size, "%s total %d: before the sync end %d", a.name, a.total, a.syncEnd);
+  return 1;
+}
+
+}  // namespace
+
+int CheckTimingOrder(const SiS6326Timing& t, char* error, size_t size) {
+  // Written so that a NaN clock fails as well.
+  if (!(t.pixel_clock > 0)) return Refuse(error, size, "pixel clock %g: must be above 0 MHz", t.pixel_clock);
+  return CheckAxis({"horizontal", t.h_display, t.h_sync_start, t.h_sync_end, t.h_total}, error, size) &&
+         CheckAxis({"vertical", t.v_display, t.v_sync_start, t.v_sync_end, t.v_total}, error, size);
+}
+
+}  // namespace lowscan

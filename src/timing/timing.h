@@ -1,0 +1,31 @@
+// Modes of the host's own timing: what the modeline parser, the clock fit and
+// the mode builder share. The public side is sis6326_timing.h.
+#ifndef LOWSCAN_TIMING_TIMING_H
+#define LOWSCAN_TIMING_TIMING_H
+
+#include <cstddef>
+
+#include "sis6326_timing.h"
+
+namespace lowscan {
+
+// Writes one refusal line into error (when there is one) and returns 0, the
+// public calls' refusal result.
+[[gnu::format(printf, 3, 4)]] int Refuse(char* error, size_t size, const char* format, ...);
+
+// The orders every timing keeps: each display end above 0, each sync after its
+// display end with a width of at least one, each total at least its sync end,
+// a clock above 0. Refuses naming the first field out of order.
+int CheckTimingOrder(const SiS6326Timing& timing, char* error, size_t size);
+
+// The dot clock a synthesizer setting makes, computed one way everywhere so
+// that a fit, its oracle and a readback agree to the last bit.
+double ClockOf(int numerator, int denominator, int divider, int postscaler, int seqdivider);
+
+// Whether the fit could choose this setting: every field in its register's
+// range and both oscillator stages inside the catalogue's span.
+bool ClockSettingInFitRange(int numerator, int denominator, int divider, int postscaler, int seqdivider);
+
+}  // namespace lowscan
+
+#endif
