@@ -88,8 +88,9 @@ typedef struct SiS6326ModeMisc {
 #define SIS6326_CRTC_TABLE_ENTRIES 15
 
 /* A mode built from a timing: what a mode set programs, and the timing the
- * chip will generate from it (positions on the 8-pixel character grid, the
- * synthesizer's clock). */
+ * chip will generate from it: horizontal positions on the 8-pixel character
+ * grid, whole lines in each field, and the synthesizer's clock nearest to the
+ * one that keeps the requested line rate with the total made. */
 typedef struct SiS6326Mode {
   RegisterSetting crtc[SIS6326_CRTC_TABLE_ENTRIES];
   SiS6326ModeMisc misc;

@@ -6,7 +6,10 @@
 // characters): the display end, the sync start and the total go to the
 // nearest character, and the sync keeps its width rounded the same way, at
 // least one character. The horizontal skew stays 0, so the sync start is on
-// the grid as well.
+// the grid as well. A monitor locks to the line and field rates, not to a
+// count of pixels, so when the total moves to the grid the clock is fitted
+// to keep the requested line rate: the requested clock scaled by the total
+// made over the total asked for.
 //
 // Vertical positions are lines of one field. An interlaced timing counts the
 // lines of both fields, so each value is halved, halves rounded up (a frame
@@ -170,10 +173,11 @@ extern "C" int SiS6326_BuildMode(const SiS6326Timing* timing, SiS6326Mode* mode,
   using namespace lowscan;
   const SiS6326Timing& t = *timing;
   if (!CheckTimingOrder(t, error, error_size)) return 0;
-  SiS6326Clock clock;
-  if (!SiS6326_FitClock(t.pixel_clock, &clock, error, error_size)) return 0;
   Axis h, v;
   if (!MakeHorizontal(t, h, error, error_size) || !MakeVertical(t, v, error, error_size)) return 0;
+  SiS6326Clock clock;
+  const double lineRateClock = t.pixel_clock * (h.total * CHAR_PIXELS) / t.h_total;
+  if (!SiS6326_FitClock(lineRateClock, &clock, error, error_size)) return 0;
 
   SiS6326Mode m{};
   WriteTable(h, v, m.crtc);

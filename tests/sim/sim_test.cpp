@@ -239,9 +239,9 @@ TEST(SimRun, TraceIsTheChipsTranscript) {
 
 TEST(SimModeline, InterlacedCountsTheFrameProgressiveTheField) {
   EXPECT_EQ(lineStarting(runSim({"--mode", "640x480i", "--modeline"}).out, "Modeline"),
-            "Modeline \"640x480i\" 12.6246 640 672 728 800 480 494 498 526 Interlace -HSync -VSync");
+            "Modeline \"640x480i\" 12.624632 640 672 728 800 480 494 498 526 Interlace -HSync -VSync");
   EXPECT_EQ(lineStarting(runSim({"--size", "320x240", "--modeline"}).out, "Modeline"),
-            "Modeline \"320x240\" 6.3123 320 346 368 400 240 247 249 263 -HSync -VSync");
+            "Modeline \"320x240\" 6.312316 320 346 368 400 240 247 249 263 -HSync -VSync");
 }
 
 // A modeline's own arithmetic, clock / (htotal x vtotal), doubled for
@@ -272,6 +272,45 @@ TEST(SimModeline, RefreshArithmeticGivesTheFieldRateOfEveryMode) {
     ++checked;
   }
   EXPECT_EQ(checked, 30);
+}
+
+// ---------------------------------------------------------------- timings of the user's own
+
+const char* MODELINE_384x224 = "Modeline \"384x224\" 7.8 384 400 432 496 224 235 238 264 -HSync -VSync";
+
+TEST(SimTiming, SetsTheModelineAndShowsRequestedAgainstAchieved) {
+  const Outcome o = runSim({"--timing", MODELINE_384x224, "--modeline"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(lineStarting(o.out, "  driver "), "  driver         mode set from the given timing");
+  EXPECT_EQ(lineStarting(o.out, "  visible area "), "  visible area   384x224");
+  EXPECT_EQ(lineStarting(o.out, "  sync at "), "  sync at        400-432                  235-238");
+  const size_t at = o.out.find("\ntiming ");
+  ASSERT_NE(at, std::string::npos) << o.out;
+  EXPECT_EQ(o.out.substr(at, o.out.find("\n\nModeline", at) - at),
+            "\ntiming           requested                achieved\n"
+            "  refresh        59.5674 Hz               59.5795 Hz, +0.0120 Hz\n"
+            "  line rate      15.7258 kHz              15.7290 kHz\n"
+            "  pixel clock    7.800000 MHz             7.801572 MHz\n"
+            "  horizontal     384 400 432 496          384 400 432 496\n"
+            "  vertical       224 235 238 264          224 235 238 264\n"
+            "  compromise     pixel clock +0.001572 MHz (the synthesizer's nearest setting)");
+  // The achieved mode, as the chip was measured to make it.
+  EXPECT_EQ(lineStarting(o.out, "Modeline"), "Modeline \"384x224\" 7.801572 384 400 432 496 224 235 238 264 -HSync -VSync");
+}
+
+TEST(SimTiming, EveryCompromiseIsNamed) {
+  const Outcome o = runSim({"--timing", "12.5 636 664 720 802 480 488 494 525 Interlace +HSync"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(lineStarting(o.out, "  vertical  "), "  vertical       480 488 494 525          480 488 494 526");
+  std::vector<std::string> compromises;
+  for (const std::string& l : lines(o.out))
+    if (l.rfind("  compromise ", 0) == 0) compromises.push_back(l.substr(17));
+  EXPECT_THAT(compromises,
+              ::testing::ElementsAre("horizontal display end 636 -> 640 (8-pixel character grid)",
+                                     "horizontal total 802 -> 800 (8-pixel character grid)",
+                                     "vertical total 525 -> 526 (whole lines in each field)",
+                                     ::testing::StartsWith("pixel clock -0.029327 MHz (the line rate kept with the total on the grid")));
+  EXPECT_EQ(lineStarting(o.out, "  sync polarity "), "  sync polarity  horizontal positive, vertical negative");
 }
 
 // ---------------------------------------------------------------- monitor ranges
@@ -317,6 +356,12 @@ INSTANTIATE_TEST_SUITE_P(
         MonitorCase{{"--mode", "320x240", "--monitor", "ntsc", "--tolerance", "0.5"},
                     0,
                     "  result         320x240 fits ntsc"},
+        MonitorCase{{"--timing", MODELINE_384x224, "--monitor", "arcade_15"},
+                    0,
+                    "  result         384x224 fits arcade_15"},
+        MonitorCase{{"--timing", "12.5 640 664 720 800 480 488 494 525 Interlace", "--monitor", "generic_15"},
+                    1,
+                    "  result         640x480i does not fit generic_15: line rate"},
         MonitorCase{{"--mode", "320x240", "--monitor",
                      "15625-16200, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 1, 0, 192, 288, 448, 576"},
                     1,
@@ -398,6 +443,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--list", "--size", "320x240"}, "--list sets every mode itself; it does not take --size"},
         BadInput{{"--flip", "1,2", "--info-only"}, "--flip needs a mode set; --info-only and --args with words set none"},
         BadInput{{"--tolerance", "1"}, "--tolerance needs --monitor"},
+        BadInput{{"--timing", "6.7 320 336 36x 424 240 244 247 263"},
+                 "--timing: horizontal sync end '36x': not a number"},
+        BadInput{{"--timing", "6.7 320 336 368 424 240 244 247 263 DoubleScan"},
+                 "--timing: flag DoubleScan: refused, the driver programs no line doubling"},
+        BadInput{{"--timing", "40 2000 2040 2080 2200 240 244 247 263"},
+                 "--timing: horizontal total 2200: beyond the 2080 pixels the chip's registers hold"},
+        BadInput{{"--timing", "1.0 320 336 368 424 240 244 247 263"},
+                 "--timing: pixel clock 1.000000 MHz: below the lowest the synthesizer makes (3.612689 MHz)"},
+        BadInput{{"--mode", "320x240", "--timing", "6.7 320 336 368 424 240 244 247 263"},
+                 "--mode and --timing both request the mode; give one"},
+        BadInput{{"--timing", "6.7 320 336 368 424 240 244 247 263", "--24khz"},
+                 "--timing sets the line rate itself; drop --24khz"},
+        BadInput{{"--list", "--timing", "6.7 320 336 368 424 240 244 247 263"},
+                 "--list sets every mode itself; it does not take --timing"},
         BadInput{{"stray"}, "unexpected argument 'stray'"},
         BadInput{{"--", "--list"}, "unexpected argument '--list'"},
         BadInput{{"--svg", "/nonexistent-dir/x.svg"}, "--svg: cannot write '/nonexistent-dir/x.svg': No such file or directory"}));
@@ -437,7 +496,7 @@ TEST(SimOptions, HelpAndVersion) {
   const Outcome help = runSim({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: lowscan-sim [OPTION]...\n"));
-  for (const char* option : {"--size", "--24khz", "--selector", "--mode", "--display", "--offset", "--center-x",
+  for (const char* option : {"--size", "--24khz", "--selector", "--mode", "--timing", "--display", "--offset", "--center-x",
                              "--center-y", "--info-only", "--threshold-high", "--threshold-low", "--pci-burst-zero-wait",
                              "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--monitor",
                              "--tolerance", "--svg", "--trace", "--version"})

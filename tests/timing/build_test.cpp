@@ -99,8 +99,11 @@ TEST(BuildMode, AchievedTimingIsOnTheCharacterGridAndInWholeFieldLines) {
     EXPECT_EQ(a.hsync_negative, e.hsync_negative);
     EXPECT_EQ(a.vsync_negative, e.vsync_negative);
 
+    // The clock keeps the requested line rate with the total on the grid.
     SiS6326Clock fit{};
-    ASSERT_EQ(SiS6326_FitClock(c.request.pixel_clock, &fit, nullptr, 0), 1);
+    const double kept = c.request.pixel_clock * e.h_total / c.request.h_total;
+    ASSERT_EQ(SiS6326_FitClock(kept, &fit, nullptr, 0), 1);
+    EXPECT_NEAR(fit.mhz * 1000 / e.h_total, c.request.pixel_clock * 1000 / c.request.h_total, 0.02);
     EXPECT_EQ(a.pixel_clock, fit.mhz);
     // The record carries the same clock and the rates it gives, per field.
     const SiS6326ModeMisc& r = m.misc;

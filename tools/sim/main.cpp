@@ -24,7 +24,7 @@ constexpr int EXIT_BAD_INPUT = 2;
 int runOnce(const Options& o, FILE* svgFile) {
   SiS6326Model chip(chipConfig(o.trace));
   // The driver's log and console lines go to standard output as written.
-  const RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout);
+  const RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout, o.timing ? &o.timing->mode : nullptr);
   const Signal signal = measureSignal(run.after);
   const Placement placement = placePicture(run, o.host);
   const BeamCheck beam = watchVerticalSync(chip, signal);
@@ -35,6 +35,7 @@ int runOnce(const Options& o, FILE* svgFile) {
     fputs(run.transcript.c_str(), stdout);
   }
   printSummary(stdout, run, signal, beam, placement);
+  if (o.timing) printRequestedAchieved(stdout, o.timing->requested, o.timing->mode.achieved);
 
   bool failed = !run.reportOnly && !run.modeSet();
   if (o.monitor) {

@@ -18,6 +18,7 @@ enum OptionId {
   OPT_24KHZ,
   OPT_SELECTOR,
   OPT_MODE,
+  OPT_TIMING,
   OPT_DISPLAY,
   OPT_OFFSET,
   OPT_CENTER_X,
@@ -43,6 +44,7 @@ const option LONG_OPTIONS[] = {
     {"24khz", no_argument, nullptr, OPT_24KHZ},
     {"selector", required_argument, nullptr, OPT_SELECTOR},
     {"mode", required_argument, nullptr, OPT_MODE},
+    {"timing", required_argument, nullptr, OPT_TIMING},
     {"display", required_argument, nullptr, OPT_DISPLAY},
     {"offset", required_argument, nullptr, OPT_OFFSET},
     {"center-x", required_argument, nullptr, OPT_CENTER_X},
@@ -123,6 +125,17 @@ void parseSelector(const std::string& arg, HostSettings& host) {
   host.gfxWidth = v;
 }
 
+// Parsed and built here, so that a modeline the chip cannot make stops the
+// run before anything happens.
+CustomTiming parseTiming(const std::string& arg) {
+  CustomTiming c{};
+  char why[SIS6326_TIMING_ERROR_SIZE];
+  if (!SiS6326_ParseModeline(arg.c_str(), &c.requested, why, sizeof why) ||
+      !SiS6326_BuildMode(&c.requested, &c.mode, why, sizeof why))
+    throw Failure{std::string("--timing: ") + why};
+  return c;
+}
+
 double toPercent(const std::string& text) {
   char* end = nullptr;
   errno = 0;
@@ -146,7 +159,7 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
       if (s == id) return true;
     return false;
   };
-  const int requests[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE};
+  const int requests[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING};
   int request = 0;
   for (int id : requests)
     if (given(id)) {
@@ -155,8 +168,10 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
     }
   if (given(OPT_MODE) && given(OPT_24KHZ))
     throw Failure{"--mode already sets the line-rate class; drop --24khz"};
+  if (given(OPT_TIMING) && given(OPT_24KHZ))
+    throw Failure{"--timing sets the line rate itself; drop --24khz"};
   if (o.list) {
-    const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_24KHZ, OPT_INFO_ONLY,
+    const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_24KHZ, OPT_INFO_ONLY,
                           OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE};
     for (int id : perRun)
       if (given(id)) throw Failure{"--list sets every mode itself; it does not take " + optionName(id)};
@@ -189,6 +204,10 @@ const char* helpText() {
          "                           size then comes from --display\n"
          "  --mode NAME              a catalogue mode by name (640x480i, 400x304, 400x304h;\n"
          "                           see --list)\n"
+         "  --timing MODELINE        an X11 modeline of your own, with or without the\n"
+         "                           Modeline keyword and name ('6.7 320 336 368 424 240\n"
+         "                           244 247 263 -HSync -VSync'), on the chip's nearest\n"
+         "                           clock and 8-pixel character grid\n"
          "Host picture:\n"
          "  --display WxH            the picture the host draws (gfx_display_columns,\n"
          "                           gfx_display_lines)\n"
@@ -227,7 +246,7 @@ const char* helpText() {
          "  --version                show the version\n"
          "\n"
          "Exit status: 0 done; 1 a monitor limit failed, or no mode fits the request;\n"
-         "2 bad input (nothing is run).\n";
+         "2 bad input, or a timing the chip cannot make (nothing is run).\n";
 }
 
 ParseOutcome parseCommandLine(int argc, char** argv) {
@@ -273,6 +292,9 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           requestMode(*m, o.host);
           break;
         }
+        case OPT_TIMING:
+          o.timing = parseTiming(arg);
+          break;
         case OPT_DISPLAY: {
           auto [w, h] = split(arg, 'x', "--display", "COLUMNSxLINES");
           o.host.displayColumns = toInt(w, 0, MAX_PICTURE, "--display columns");

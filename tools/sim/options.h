@@ -10,13 +10,21 @@
 
 #include "entry/settings.h"
 #include "sim/monitor.h"
+#include "sis6326_timing.h"
 
 namespace lowscan::tool {
+
+// A mode of the user's own timing: the timing asked for and the mode built from it.
+struct CustomTiming {
+  SiS6326Timing requested;
+  SiS6326Mode mode;
+};
 
 struct Options {
   HostSettings host;  // the host header's settings, initial where no option sets them
   int args = 0;  // words after the stand-alone program's name
   std::vector<std::pair<int, int>> flips;
+  std::optional<CustomTiming> timing;  // --timing: set this instead of a catalogue mode
   bool list = false;
   bool modeline = false;
   bool trace = false;

@@ -59,7 +59,8 @@ SiS6326Model::Config chipConfig(bool transcript) {
 }
 
 RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
-                    const std::vector<std::pair<int, int>>& flips, FILE* log) {
+                    const std::vector<std::pair<int, int>>& flips, FILE* log,
+                    const SiS6326Mode* custom) {
   RunRecord run;
   run.accessCostUs = ACCESS_COST_US;
   run.before = chip.timing();
@@ -68,9 +69,10 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   startRun(host, log);
   applyArgumentCount(args + 1);  // the words after the program's own name
   run.reportOnly = info_only != 0;
+  run.custom = custom != nullptr;
   if (detectSiS6326() == 1) {
     run.detected = true;
-    run.setResult = setSiS6326_15KHz();
+    run.setResult = custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz();
     // Flipping waits for a vertical sync line that only a mode set provides.
     if (run.modeSet()) {
       for (auto [x, y] : flips) {

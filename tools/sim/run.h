@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lowscan/model.h"
+#include "sis6326_timing.h"
 #include "sim/options.h"
 
 namespace lowscan {
@@ -39,6 +40,7 @@ struct FlipRecord {
 struct RunRecord {
   bool detected = false;
   bool reportOnly = false;  // info_only was in force: no mode set was asked for
+  bool custom = false;      // a mode of the user's own timing was set, not a catalogue mode
   int setResult = 0;        // setSiS6326_15KHz's result, when it was called
   bool modeSet() const { return detected && !reportOnly && setResult == 1; }
   ModelTiming before;  // the host's mode, as the chip showed it before the driver ran
@@ -57,8 +59,10 @@ SiS6326Model::Config chipConfig(bool transcript);
 // Runs the driver once on chip (installed as the platform for the run only)
 // with the settings, as the stand-alone program given `args` words would,
 // flipping after the mode set. The driver's log goes to log (may be null).
+// With custom, that mode is set instead of the one the settings choose.
 RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
-                    const std::vector<std::pair<int, int>>& flips, FILE* log);
+                    const std::vector<std::pair<int, int>>& flips, FILE* log,
+                    const SiS6326Mode* custom = nullptr);
 
 // Where the host's picture sits in the visible area after the run.
 struct Placement {

@@ -21,6 +21,9 @@ void printDriverOutcome(FILE* out, const RunRecord& run, const Signal& s) {
   } else if (run.setResult != 1) {
     fprintf(out, "  driver         no catalogue mode fits the request; nothing set\n");
     fprintf(out, "  on the wire    %s (the host's mode)\n", shown.c_str());
+  } else if (run.custom) {
+    fprintf(out, "  driver         mode set from the given timing\n");
+    fprintf(out, "  mode           %s\n", shown.c_str());
   } else {
     fprintf(out, "  driver         mode set\n");
     fprintf(out, "  mode           %s\n", shown.c_str());
@@ -119,6 +122,17 @@ void printCost(FILE* out, const RunRecord& run) {
           double(run.accessesMasked) * run.accessCostUs / 1000, run.accessCostUs);
 }
 
+// The rates a timing record gives: the field rate as the modeline's own
+// arithmetic has it, clock / (htotal x vtotal), doubled for Interlace.
+double lineRateKHz(const SiS6326Timing& t) { return t.pixel_clock * 1000.0 / t.h_total; }
+double refreshHz(const SiS6326Timing& t) {
+  return t.pixel_clock * 1e6 / (double(t.h_total) * t.v_total) * (t.interlace ? 2 : 1);
+}
+
+std::string positions(int a, int b, int c, int d) {
+  return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d);
+}
+
 std::string fixed(const char* fmt, double v) {
   char buf[48];
   snprintf(buf, sizeof buf, fmt, v);
@@ -136,6 +150,47 @@ void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCh
   printPlacement(out, s, p);
   printFlips(out, run);
   printCost(out, run);
+}
+
+void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timing& a) {
+  fprintf(out, "\ntiming           %-24s %s\n", "requested", "achieved");
+  auto row = [&](const char* what, const std::string& requested, const std::string& achieved) {
+    fprintf(out, "  %-14s %-24s %s\n", what, requested.c_str(), achieved.c_str());
+  };
+  row("refresh", fixed("%.4f Hz", refreshHz(r)), fixed("%.4f Hz", refreshHz(a)) +
+                                                     fixed(", %+.4f Hz", refreshHz(a) - refreshHz(r)));
+  row("line rate", fixed("%.4f kHz", lineRateKHz(r)), fixed("%.4f kHz", lineRateKHz(a)));
+  row("pixel clock", fixed("%.6f MHz", r.pixel_clock), fixed("%.6f MHz", a.pixel_clock));
+  row("horizontal", positions(r.h_display, r.h_sync_start, r.h_sync_end, r.h_total),
+      positions(a.h_display, a.h_sync_start, a.h_sync_end, a.h_total));
+  row("vertical", positions(r.v_display, r.v_sync_start, r.v_sync_end, r.v_total),
+      positions(a.v_display, a.v_sync_start, a.v_sync_end, a.v_total));
+
+  // Each field the chip could not keep as asked, and why.
+  int compromises = 0;
+  auto compromise = [&](const char* field, int asked, int made, const char* why) {
+    if (asked == made) return;
+    fprintf(out, "  compromise     %s %d -> %d (%s)\n", field, asked, made, why);
+    ++compromises;
+  };
+  const char* grid = "8-pixel character grid";
+  compromise("horizontal display end", r.h_display, a.h_display, grid);
+  compromise("horizontal sync start", r.h_sync_start, a.h_sync_start, grid);
+  compromise("horizontal sync end", r.h_sync_end, a.h_sync_end, grid);
+  compromise("horizontal total", r.h_total, a.h_total, grid);
+  const char* lines = "whole lines in each field";
+  compromise("vertical display end", r.v_display, a.v_display, lines);
+  compromise("vertical sync start", r.v_sync_start, a.v_sync_start, lines);
+  compromise("vertical sync end", r.v_sync_end, a.v_sync_end, lines);
+  compromise("vertical total", r.v_total, a.v_total, lines);
+  if (a.pixel_clock != r.pixel_clock) {
+    fprintf(out, "  compromise     pixel clock %+.6f MHz (%s)\n", a.pixel_clock - r.pixel_clock,
+            a.h_total == r.h_total ? "the synthesizer's nearest setting"
+                                   : "the line rate kept with the total on the grid, on the synthesizer's nearest "
+                                     "setting");
+    ++compromises;
+  }
+  if (compromises == 0) fprintf(out, "  compromise     none\n");
 }
 
 void printMonitorCheck(FILE* out, const Monitor& m, const MonitorCheck& c,
@@ -161,7 +216,7 @@ std::string modeline(const std::string& name, const Signal& s) {
   const ModelTiming& t = s.chip;
   const int f = s.fields;
   char buf[256];
-  snprintf(buf, sizeof buf, "Modeline \"%s\" %.4f %d %d %d %d %d %d %d %d%s %cHSync %cVSync", name.c_str(),
+  snprintf(buf, sizeof buf, "Modeline \"%s\" %.6f %d %d %d %d %d %d %d %d%s %cHSync %cVSync", name.c_str(),
            s.pixelClockMHz, t.hDispEnd, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vDispEnd * f,
            t.vSyncStart * f, t.vSyncEnd * f, t.vTotal * f, t.interlaced ? " Interlace" : "",
            t.hSyncNegative ? '-' : '+', t.vSyncNegative ? '-' : '+');

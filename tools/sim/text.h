@@ -10,16 +10,21 @@
 #include "sim/monitor.h"
 #include "sim/run.h"
 #include "sim/measure.h"
+#include "sis6326_timing.h"
 
 namespace lowscan::tool {
 
 void printSummary(FILE* out, const RunRecord& run, const Signal& signal, const BeamCheck& beam,
                   const Placement& placement);
 
+// A timing of the user's own: what was asked for against what the chip makes
+// (refresh, line rate, clock, positions), then each compromise made.
+void printRequestedAchieved(FILE* out, const SiS6326Timing& requested, const SiS6326Timing& achieved);
+
 void printMonitorCheck(FILE* out, const Monitor& range, const MonitorCheck& check,
                        const std::string& signalName, double tolerancePercent);
 
-// Modeline "640x480i" 12.6246 640 672 728 800 480 494 498 526 Interlace -HSync -VSync
+// Modeline "640x480i" 12.624655 640 672 728 800 480 494 498 526 Interlace -HSync -VSync
 // An interlaced mode's vertical numbers count the frame (both fields), so the
 // modeline's own arithmetic, clock / (htotal x vtotal) x 2, gives the field rate.
 std::string modeline(const std::string& name, const Signal& signal);
