@@ -8,6 +8,12 @@
 //   masked_ms_real    masked_accesses at the chip's cost per access (1 us by
 //                     default): how long real hardware runs with interrupts off
 //   transcript        entries of the folded transcript of one mode set
+//
+// A traced flip (the transcript kept across flips, as lowscan-sim --trace
+// keeps it) gives what each flip adds to memory:
+//   entries_per_flip  transcript entries
+//   bytes_per_flip    those entries' bytes
+//   text_per_flip     bytes of the transcript's text
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -153,6 +159,18 @@ void BM_ModeSet(benchmark::State& state, Beam beam, bool transcript) {
   state.counters["transcript"] = double(b.chip.transcript().size());
 }
 
+// The sync wait reads the line counter some thousands of times a field, each
+// read with another line; the transcript folds each run of reads into one entry.
+void BM_TracedFlip(benchmark::State& state) {
+  Bench b(FLIP, true);
+  for (auto _ : state) call(FLIP);
+  const double flips = double(state.iterations());
+  const double entries = double(b.chip.transcript().size());
+  state.counters["entries_per_flip"] = entries / flips;
+  state.counters["bytes_per_flip"] = entries * double(sizeof(lowscan::ModelEvent)) / flips;
+  state.counters["text_per_flip"] = double(b.chip.transcriptText().size()) / flips;
+}
+
 BENCHMARK_CAPTURE(BM_Floor, mode_set, MODE_SET)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ModeSet, timed_transcript_off, Beam::Timed, false)
     ->Unit(benchmark::kMicrosecond);
@@ -168,6 +186,7 @@ BENCHMARK_CAPTURE(BM_Driver, report_only_logged, REPORT_ONLY_LOGGED, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Floor, flip, FLIP)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Driver, flip_timed_beam, FLIP, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TracedFlip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

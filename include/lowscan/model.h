@@ -25,18 +25,29 @@ namespace lowscan {
 
 // One event on the bus, as the chip and the processor saw it. Identical
 // consecutive events are folded into one entry whose count says how often.
+//
+// A read of the line counter is six accesses, always in this order:
+//   out 3D4 20, in 3D5 (latches), out 3D4 1C, in 3D5 (bits 7:0),
+//   out 3D4 1D, in 3D5 (bits 10:8 in 2:0)
+// and a program watching the beam makes thousands of them in a row, each with
+// another line. Such a run is one LineRead entry: the index port, the first and
+// the last line read, and the count of reads.
 struct ModelEvent {
-  enum class Kind { In, Out, Interrupt, Mask, Unmask };
+  enum class Kind { In, Out, Interrupt, Mask, Unmask, LineRead };
   Kind kind = Kind::In;
-  uint16_t port = 0;      // In, Out
+  uint16_t port = 0;      // In, Out; LineRead: the CRTC index port
   uint8_t value = 0;      // In: the byte read; Out: the byte written
   int vector = 0;         // Interrupt
   RealModeRegs before{};  // Interrupt: registers as passed
   RealModeRegs after{};   // Interrupt: registers as returned
+  int firstLine = 0;      // LineRead
+  int lastLine = 0;       // LineRead
   uint64_t count = 1;
 
   bool sameAs(const ModelEvent& other) const;  // equal but for count
-  std::string str() const;                     // "out 3D4 11", "in 3DA 09 x524288", "int 1A ...", "mask"
+  // "out 3D4 11", "in 3DA 09 x524288", "int 1A ...", "mask", "line 3D4 247",
+  // "lines 3D4 247..246 x3012"
+  std::string str() const;
 };
 
 // Timing as the chip generates it from its registers, decoded by the model.

@@ -18,9 +18,14 @@ namespace {
 
 constexpr auto* Lines = &test::splitLines;
 
-size_t Polls(const std::string& trace) {
-  const std::vector<std::string> lines = Lines(trace);
-  return size_t(std::count(lines.begin(), lines.end(), "out 3D4 20"));
+// The model folds each whole read of the line counter (CR20, CR1C, CR1D in
+// that order) into a run of reads; a read out of that order would stay six
+// plain entries and count for nothing here.
+size_t Polls(const SiS6326Model& chip) {
+  size_t polls = 0;
+  for (const ModelEvent& e : chip.transcript())
+    if (e.kind == ModelEvent::Kind::LineRead) polls += e.count;
+  return polls;
 }
 
 // A line counter that shows the next scripted line at each latch (CR20 read)
@@ -74,13 +79,13 @@ TEST_F(FlipTest, ScanLineIsTheCounterLessTheSyncLine) {
     int counterBefore;  // each poll steps the counter on by one line first
     int syncLine;
     int expected;
-    const char* traffic;
+    const char* traffic;  // one whole read, latch first
   };
   const Case cases[] = {
-      {0x10F, 240, 32, "out 3D4 1C\nin 3D5 10\nout 3D4 1D\nin 3D5 F9\n"},
-      {2047, 240, -240, "out 3D4 1C\nin 3D5 00\nout 3D4 1D\nin 3D5 F8\n"},
-      {2046, 0, 2047, "out 3D4 1C\nin 3D5 FF\nout 3D4 1D\nin 3D5 FF\n"},
-      {99, INT_MIN, int(100u + 0x80000000u), nullptr},  // exact difference, wrapped to 32 bits
+      {0x10F, 240, 32, "line 3D4 272\n"},
+      {2047, 240, -240, "line 3D4 0\n"},
+      {2046, 0, 2047, "line 3D4 2047\n"},
+      {99, INT_MIN, int(100u + 0x80000000u), "line 3D4 100\n"},  // exact difference, wrapped to 32 bits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.counterBefore);
@@ -88,12 +93,7 @@ TEST_F(FlipTest, ScanLineIsTheCounterLessTheSyncLine) {
     restoreSavedModeState({.vSyncStartLine = c.syncLine});
     chip.clearTranscript();
     EXPECT_EQ(SiS6326_GetCurrentScanLine(), c.expected);
-    const std::vector<std::string> bus = Lines(trace());
-    ASSERT_EQ(bus.size(), 6u);
-    EXPECT_EQ(bus[0], "out 3D4 20");  // the latch, read first
-    if (c.traffic) {
-      EXPECT_EQ(trace().substr(trace().find("out 3D4 1C")), c.traffic);
-    }
+    EXPECT_EQ(trace(), c.traffic);
   }
 }
 
@@ -173,7 +173,7 @@ TEST_F(FlipTest, VSyncOnTheSteppingBeamEndsWhereTheWaitWithoutWrapTestEnds) {
     chip.setLineCounter(a.start);
     chip.clearTranscript();
     SiS6326_VSync();
-    EXPECT_EQ(Polls(trace()), a.polls);
+    EXPECT_EQ(Polls(chip), a.polls);
     EXPECT_EQ(chip.lineCounter(), 247);
   }
   for (int sync : {1, 2, 100, 247, 262}) {
@@ -183,7 +183,7 @@ TEST_F(FlipTest, VSyncOnTheSteppingBeamEndsWhereTheWaitWithoutWrapTestEnds) {
       chip.setLineCounter(start);
       chip.clearTranscript();
       SiS6326_VSync();
-      EXPECT_EQ(Polls(trace()), WaitWithoutWrapTest(start, sync, 263));
+      EXPECT_EQ(Polls(chip), WaitWithoutWrapTest(start, sync, 263));
       EXPECT_EQ(chip.lineCounter(), sync);
     }
   }
@@ -225,21 +225,14 @@ TEST_F(FlipTest, FlipProgramsTheOffsetAddressThenWaits) {
   EXPECT_TRUE(chip.timing().flipEnabled);
   EXPECT_EQ(chip.lineCounter(), 100);
 
-  // Flip enable, the address writes ending with SR32, then nothing but polls.
+  // Flip enable, the address writes ending with SR32, then nothing but one
+  // run of whole line-counter reads, from the line after 50 to the sync line.
   const std::vector<std::string> bus = Lines(trace());
-  ASSERT_GE(bus.size(), 2u);
+  ASSERT_GE(bus.size(), 4u);
   EXPECT_EQ(bus[0], "out 3C4 2F");
   EXPECT_EQ(bus[1], "out 3C5 D4");
-  const size_t firstPoll = size_t(std::find(bus.begin(), bus.end(), "out 3D4 20") - bus.begin());
-  ASSERT_GE(firstPoll, 2u);
-  EXPECT_EQ(bus[firstPoll - 2], "out 3C4 32");
-  for (size_t i = firstPoll; i < bus.size(); ++i) {
-    const std::string& e = bus[i];
-    EXPECT_TRUE(e == "out 3D4 20" || e == "out 3D4 1C" || e == "out 3D4 1D" ||
-                e.rfind("in 3D5 ", 0) == 0)
-        << e;
-  }
-  EXPECT_EQ(Polls(trace()), 50u);
+  EXPECT_EQ(bus[bus.size() - 3], "out 3C4 32");
+  EXPECT_EQ(bus.back(), "lines 3D4 51..100 x50");
 }
 
 TEST_F(FlipTest, FlipAtTheOriginShowsTheStartTheModeSetProgrammed) {

@@ -43,6 +43,13 @@ TEST(ModelTranscript, EventText) {
   mask.count = 2;
   ModelEvent unmask;
   unmask.kind = Kind::Unmask;
+  ModelEvent oneRead;
+  oneRead.kind = Kind::LineRead;
+  oneRead.port = 0x3D4;
+  oneRead.firstLine = oneRead.lastLine = 247;
+  ModelEvent reads = oneRead;
+  reads.lastLine = 246;
+  reads.count = 3012;
 
   const struct {
     ModelEvent event;
@@ -59,6 +66,8 @@ TEST(ModelTranscript, EventText) {
        "flags=0202->0203"},
       {mask, "mask x2"},
       {unmask, "unmask"},
+      {oneRead, "line 3D4 247"},
+      {reads, "lines 3D4 247..246 x3012"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.event.str(), c.text);
 }
@@ -92,6 +101,32 @@ TEST(ModelTranscript, IdenticalNeighboursFold) {
             "mask x2\n"
             "unmask\n");
   EXPECT_EQ(chip.transcript()[0].count, 524288u);
+}
+
+// One whole read of the line counter, as a program watching the beam makes it.
+void readLine(Model& chip, uint8_t first = 0x20) {
+  for (uint8_t index : {first, uint8_t(0x1C), uint8_t(0x1D)}) {
+    chip.outportb(0x3D4, index);
+    chip.inportb(0x3D5);
+  }
+}
+
+TEST(ModelTranscript, RunsOfLineCounterReadsFoldIntoOneEntry) {
+  Model::Config config = steppingBeam();
+  config.steppingTotal = 2048;
+  Model chip(config);
+  chip.setCrtc(0x1D, 0xF8);  // bits 7:3 are not the counter's
+  chip.setLineCounter(299);  // each latch steps the stepping beam on by a line first
+  for (int i = 0; i < 5000; ++i) readLine(chip);
+  chip.inportb(0x3DA);  // anything else ends the run
+  readLine(chip);
+  readLine(chip, 0x1C);  // no latch: not a line-counter read
+  EXPECT_EQ(chip.transcriptText(),
+            "lines 3D4 300..1203 x5000\n"  // 300 + 4999, wrapped at 2048
+            "in 3DA 00\n"
+            "line 3D4 1204\n"
+            "out 3D4 1C\nin 3D5 B4\nout 3D4 1C\nin 3D5 B4\nout 3D4 1D\nin 3D5 FC\n");
+  EXPECT_EQ(chip.transcript().size(), 9u);
 }
 
 TEST(ModelTranscript, InterruptsFoldOnlyWithTheSameRegisters) {

@@ -17,6 +17,7 @@
 // before the access takes effect.
 #include "lowscan/model.h"
 #include "registers.h"
+#include "transcript.h"
 
 namespace lowscan {
 
@@ -45,6 +46,7 @@ inline void SiS6326Model::recordPort(ModelEvent::Kind kind, uint16_t port, uint8
   e.kind = kind;
   e.port = port;
   e.value = value;
+  if (kind == ModelEvent::Kind::In && port == PORT_CRTC_DATA) foldLineRead(events_);
 }
 
 inline uint8_t SiS6326Model::inputStatus1() const {

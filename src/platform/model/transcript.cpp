@@ -9,14 +9,19 @@
 //          flags=0002->0002                                  (one line)
 //   mask
 //   unmask
+//   line 3D4 247
+//   lines 3D4 247..246 x3012
 //
 // Ports print with three hex digits (four when they need them), bytes with
 // two, the interrupt vector with two, registers with eight and flags with four;
-// " xN" follows only when an entry stands for more than one event.
+// " xN" follows only when an entry stands for more than one event. Lines are
+// decimal, from the first read of a run to the last.
 #include <cinttypes>
 #include <cstdio>
 
 #include "lowscan/model.h"
+#include "registers.h"
+#include "transcript.h"
 
 namespace lowscan {
 
@@ -33,7 +38,7 @@ bool sameRegs(const RealModeRegs& a, const RealModeRegs& b) {
 
 bool ModelEvent::sameAs(const ModelEvent& other) const {
   return kind == other.kind && port == other.port && value == other.value &&
-         vector == other.vector && sameRegs(before, other.before) && sameRegs(after, other.after);
+         vector == other.vector && firstLine == other.firstLine && lastLine == other.lastLine && sameRegs(before, other.before) && sameRegs(after, other.after);
 }
 
 std::string ModelEvent::str() const {
@@ -61,11 +66,48 @@ std::string ModelEvent::str() const {
     case Kind::Unmask:
       std::snprintf(text, sizeof text, "unmask");
       break;
+    case Kind::LineRead:
+      if (count > 1)
+        std::snprintf(text, sizeof text, "lines %03X %d..%d", unsigned(port), firstLine, lastLine);
+      else
+        std::snprintf(text, sizeof text, "line %03X %d", unsigned(port), firstLine);
+      break;
   }
   std::string s(text);
   if (count > 1) s += " x" + std::to_string(count);
   return s;
 }
+
+namespace sim {
+
+void foldLineRead(std::vector<ModelEvent>& events) {
+  constexpr size_t READ = 6;
+  const size_t n = events.size();
+  if (n < READ) return;
+  const ModelEvent* e = &events[n - READ];
+  const uint16_t index = PORT_CRTC_INDEX;
+  const uint8_t order[3] = {CR20_LINE_LATCH, CR1C_LINE_LOW, CR1D_LINE_HIGH};
+  for (size_t i = 0; i < READ; ++i) {
+    const bool out = i % 2 == 0;
+    if (e[i].count != 1 || e[i].kind != (out ? ModelEvent::Kind::Out : ModelEvent::Kind::In) ||
+        e[i].port != (out ? index : PORT_CRTC_DATA) || (out && e[i].value != order[i / 2]))
+      return;
+  }
+  const int line = int(e[3].value | CR1D_LINE_10_8.get(e[5].value) << 8);
+  events.resize(n - READ);
+  if (!events.empty() && events.back().kind == ModelEvent::Kind::LineRead &&
+      events.back().port == index) {
+    events.back().lastLine = line;
+    ++events.back().count;
+    return;
+  }
+  ModelEvent& run = events.emplace_back();
+  run.kind = ModelEvent::Kind::LineRead;
+  run.port = index;
+  run.firstLine = run.lastLine = line;
+}
+
+}  // namespace sim
 
 void SiS6326Model::record(const ModelEvent& e) {
   if (!config_.transcript) return;
