@@ -203,17 +203,21 @@ TEST(SimRun, ArgsRunAsTheStandAloneProgram) {
   EXPECT_EQ(runSim({"--args", "5"}).out, three.out);
 }
 
-// The transcript printed is the chip's own: the same run made here on a model
-// of the same configuration gives the same text.
-TEST(SimRun, TraceIsTheChipsTranscript) {
-  const Outcome o = runSim({"--trace"});
-  ASSERT_EQ(o.status, 0);
+// The transcript as printed, between its heading and the summary.
+std::string printedTranscript(const std::string& out) {
   const std::string head = "\nlowscan-sim: bus transcript of the run\n";
-  const size_t from = o.out.find(head);
-  const size_t to = o.out.find("\nlowscan-sim: measured on the simulated SiS 6326\n");
-  ASSERT_NE(from, std::string::npos);
-  ASSERT_NE(to, std::string::npos);
-  const std::string printed = o.out.substr(from + head.size(), to - from - head.size());
+  const size_t from = out.find(head);
+  const size_t to = out.find("\nlowscan-sim: measured on the simulated SiS 6326\n");
+  if (from == std::string::npos || to == std::string::npos) return "";
+  return out.substr(from + head.size(), to - from - head.size());
+}
+
+// The raw transcript printed is the chip's own: the same run made here on a
+// model of the same configuration gives the same text.
+TEST(SimRun, RawTraceIsTheChipsTranscript) {
+  const Outcome o = runSim({"--trace=raw"});
+  ASSERT_EQ(o.status, 0);
+  const std::string printed = printedTranscript(o.out);
 
   lowscan::SiS6326Model::Config config;
   config.beam = lowscan::SiS6326Model::BeamClock::Timed;
@@ -233,6 +237,21 @@ TEST(SimRun, TraceIsTheChipsTranscript) {
   EXPECT_THAT(printed, StartsWith("int 1A "));
   EXPECT_THAT(printed, HasSubstr("\nmask\n"));
   EXPECT_THAT(printed, HasSubstr("\nunmask\n"));
+}
+
+// Named: the unlock, the CRTC's protection, Misc, the settle delay's polls of
+// Input Status 1 and a flip's wait for sync, each one line.
+TEST(SimRun, TraceNamesTheRegisters) {
+  const Outcome o = runSim({"--trace", "--flip", "0,0"});
+  ASSERT_EQ(o.status, 0);
+  const std::vector<std::string> named = lines(printedTranscript(o.out));
+  for (const char* line : {"SR05 = 86", "CR11 = 0C", "Misc = EF", "SR2B = 5E", "Input Status 1 reads 01 x524288"})
+    EXPECT_THAT(named, ::testing::Contains(line));
+  EXPECT_THAT(named, ::testing::Contains(::testing::MatchesRegex("CR20 CR1C CR1D: lines [0-9]+\\.\\.247 x[0-9]+")));
+  EXPECT_THAT(o.out, Not(HasSubstr("\nout 3D4 ")));
+  EXPECT_EQ(runSim({"--trace=named"}).err,
+            "lowscan-sim: --trace: 'named' is not a form of the transcript (only 'raw')\n"
+            "Usage: lowscan-sim [OPTION]...\nTry 'lowscan-sim --help' for more information.\n");
 }
 
 // ---------------------------------------------------------------- modelines
@@ -499,7 +518,7 @@ TEST(SimOptions, HelpAndVersion) {
   for (const char* option : {"--size", "--24khz", "--selector", "--mode", "--timing", "--display", "--offset", "--center-x",
                              "--center-y", "--info-only", "--threshold-high", "--threshold-low", "--pci-burst-zero-wait",
                              "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--monitor",
-                             "--tolerance", "--svg", "--trace", "--version"})
+                             "--tolerance", "--svg", "--trace[=raw]", "--version"})
     EXPECT_THAT(help.out, HasSubstr(std::string("  ") + option + " ")) << option;
   const Outcome version = runSim({"--version"});
   EXPECT_EQ(version.status, 0);

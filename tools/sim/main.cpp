@@ -14,6 +14,7 @@
 #include "sim/run.h"
 #include "sim/svg.h"
 #include "sim/text.h"
+#include "sim/trace.h"
 
 namespace lowscan::tool {
 namespace {
@@ -32,7 +33,7 @@ int runOnce(const Options& o, FILE* svgFile) {
 
   if (o.trace) {
     printf("\nlowscan-sim: bus transcript of the run\n");
-    fputs(run.transcript.c_str(), stdout);
+    fputs((o.traceRaw ? rawTranscript(run.transcript) : namedTranscript(run.transcript)).c_str(), stdout);
   }
   printSummary(stdout, run, signal, beam, placement);
   if (o.timing) printRequestedAchieved(stdout, o.timing->requested, o.timing->mode.achieved);

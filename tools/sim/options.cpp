@@ -61,7 +61,7 @@ const option LONG_OPTIONS[] = {
     {"monitor", required_argument, nullptr, OPT_MONITOR},
     {"tolerance", required_argument, nullptr, OPT_TOLERANCE},
     {"svg", required_argument, nullptr, OPT_SVG},
-    {"trace", no_argument, nullptr, OPT_TRACE},
+    {"trace", optional_argument, nullptr, OPT_TRACE},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -241,7 +241,8 @@ const char* helpText() {
          "  --tolerance PERCENT      how far a rate may lie outside the monitor's range\n"
          "                           (default 0)\n"
          "  --svg FILE               draw the timing and the raster into FILE\n"
-         "  --trace                  the chip's bus transcript, one folded event per line\n"
+         "  --trace[=raw]            the chip's bus transcript, one folded event per line,\n"
+         "                           registers by name (CR11 = 0E); raw: ports and bytes\n"
          "  -h, --help               show this help\n"
          "  --version                show the version\n"
          "\n"
@@ -358,7 +359,9 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           o.svgPath = arg;
           break;
         case OPT_TRACE:
+          if (optarg && arg != "raw") throw Failure{"--trace: '" + arg + "' is not a form of the transcript (only 'raw')"};
           o.trace = true;
+          o.traceRaw = optarg != nullptr;
           break;
         default:
           throw Failure{"unknown option"};

@@ -28,6 +28,7 @@ struct Options {
   bool list = false;
   bool modeline = false;
   bool trace = false;
+  bool traceRaw = false;  // --trace=raw: ports and bytes, not register names
   bool help = false;
   bool version = false;
   std::optional<Monitor> monitor;

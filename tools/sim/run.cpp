@@ -92,7 +92,7 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   run.accesses = chip.portAccesses();
   run.accessesMasked = chip.portAccessesMasked();
   run.masks = chip.maskCount();
-  run.transcript = chip.transcriptText();
+  run.transcript = chip.transcript();
   return run;
 }
 

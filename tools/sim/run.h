@@ -50,7 +50,7 @@ struct RunRecord {
   uint64_t accessesMasked = 0;
   uint64_t masks = 0;
   double accessCostUs = 0;
-  std::string transcript;
+  std::vector<ModelEvent> transcript;  // the chip's, when it keeps one
 };
 
 // The chip the tool runs on: timed beam at the given cost per port access.
