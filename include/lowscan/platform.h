@@ -34,7 +34,30 @@ class Platform {
   virtual int realModeInterrupt(int vector, RealModeRegs& regs) = 0;
   virtual void maskInterrupts() = 0;    // the processor's maskable interrupts off
   virtual void unmaskInterrupts() = 0;  // and on again
+
+  // Display memory: the card's linear frame buffer, for the tools built on
+  // the driver (the driver itself never touches it). mapDisplayMemory()
+  // makes it reachable and returns how many bytes of it are, 0 when this
+  // platform has none or it cannot be mapped; a second call returns the
+  // same without mapping again. The copies then move bytes at an offset
+  // into display memory and refuse (false, nothing copied) a range that is
+  // not wholly inside it, or any range while nothing is mapped. A platform
+  // that offers no display memory keeps these defaults.
+  virtual uint32_t mapDisplayMemory() { return 0; }
+  virtual bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) {
+    (void)offset, (void)data, (void)size;
+    return false;
+  }
+  virtual bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) {
+    (void)offset, (void)data, (void)size;
+    return false;
+  }
 };
+
+// Whether [offset, offset + size) lies inside display memory of `total` bytes.
+constexpr bool insideDisplayMemory(uint32_t offset, uint32_t size, uint32_t total) {
+  return offset <= total && size <= total - offset;
+}
 
 // Installs a platform and returns the previous one; nullptr restores the build's default.
 Platform* setPlatform(Platform* platform);

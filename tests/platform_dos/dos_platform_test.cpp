@@ -2,6 +2,7 @@
 // the stack given to the PCI BIOS, and the driver's detection through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -199,6 +200,123 @@ TEST_F(DosPlatformTest, PortsAndInterruptFlagGoStraightToTheProcessor) {
   EXPECT_EQ(dos.inportb(0x3DA), 0x09);
   dos.unmaskInterrupts();
   EXPECT_EQ(fake.calls, (Calls{"cli", "out 3D4 11", "in 3DA", "sti"}));
+}
+
+// The frame buffer: the PCI BIOS gives BAR0, the DPMI host maps it and hands
+// out a selector over it.
+class DosFrameBufferTest : public DosPlatformTest {
+ protected:
+  void SetUp() override {
+    DosPlatformTest::SetUp();
+    fake.bios = [this](int vector, __dpmi_regs& d) {
+      if (vector != 0x1A) return;
+      if (d.x.ax == 0xB102 && d.x.cx == 0x6326 && d.x.dx == 0x1039 && d.x.si == 0 && present) {
+        d.h.ah = 0;
+        d.x.bx = 0x0108;  // bus 1, device 1, function 0
+      } else if (d.x.ax == 0xB10A && d.x.bx == 0x0108 && d.x.di == 0x10) {
+        d.h.ah = 0;
+        d.d.ecx = bar0;
+      } else {
+        d.h.ah = 0x86;
+        d.x.flags = static_cast<uint16_t>(d.x.flags | 1);
+      }
+    };
+  }
+  bool present = true;
+  uint32_t bar0 = 0xE0000008;  // memory, prefetchable
+};
+
+TEST_F(DosFrameBufferTest, Bar0IsMappedOnceAndReachedThroughASelectorEndingWithIt) {
+  {
+    DosPlatform dos;
+    EXPECT_EQ(dos.mapDisplayMemory(), 4u << 20);
+    EXPECT_EQ(dos.mapDisplayMemory(), 4u << 20);
+    EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 1A", "int 1A", "map E0000000 400000", "ldt 1",
+                                 "base 00A7 40000000", "limit 00A7 3FFFFF"}));
+    const uint8_t bytes[] = {0x11, 0x22, 0x33};
+    EXPECT_TRUE(dos.writeDisplayMemory(0x12345, bytes, 3));
+    EXPECT_EQ(fake.frame[0x12345], 0x11);
+    EXPECT_EQ(fake.frame[0x12347], 0x33);
+    uint8_t back[3] = {};
+    EXPECT_TRUE(dos.readDisplayMemory(0x12345, back, 3));
+    EXPECT_EQ(back[2], 0x33);
+    fake.calls.clear();
+  }
+  EXPECT_EQ(fake.calls, (Calls{"free ldt 00A7", "unmap 40000000", "free 0077"}));
+}
+
+// A range that does not lie wholly inside the 4 MiB is refused before any
+// far access, so nothing reaches the processor's limit check.
+TEST_F(DosFrameBufferTest, RangesOutsideTheFrameBufferAreRefusedWhole) {
+  DosPlatform dos;
+  uint8_t bytes[2] = {0xAA, 0xBB};
+  EXPECT_FALSE(dos.writeDisplayMemory(0, bytes, 1)) << "before the mapping";
+  ASSERT_EQ(dos.mapDisplayMemory(), 4u << 20);
+  const uint32_t end = 4u << 20;
+  struct Case {
+    uint32_t offset, size;
+    bool inside;
+  } cases[] = {{end - 2, 2, true}, {end - 1, 2, false}, {end, 1, false}, {end, 0, true},
+               {0xFFFFFFFF, 2, false}, {end + 1, 0, false}};
+  for (const Case& c : cases) {
+    fake.farAccesses = 0;
+    EXPECT_EQ(dos.writeDisplayMemory(c.offset, bytes, c.size), c.inside) << c.offset;
+    EXPECT_EQ(dos.readDisplayMemory(c.offset, bytes, c.size), c.inside) << c.offset;
+    EXPECT_EQ(fake.farAccesses, c.inside ? 2 * uint64_t{c.size} : 0) << c.offset;
+  }
+  EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "fault"), 0);
+}
+
+// Each failure gives back what was taken before it and maps nothing.
+TEST_F(DosFrameBufferTest, EveryRefusalReleasesWhatWasTakenAndMapsNothing) {
+  struct Case {
+    const char* name;
+    bool present;
+    uint32_t bar0;
+    int map, ldt, base, limit;  // the DPMI results
+    Calls tail;                 // the calls after the PCI BIOS
+  } cases[] = {
+      {"no card", false, 0xE0000008, 0, 0xA7, 0, 0, {}},
+      {"BAR0 an I/O address", true, 0xE001, 0, 0xA7, 0, 0, {}},
+      {"BAR0 unset", true, 0x8, 0, 0xA7, 0, 0, {}},
+      {"mapping refused", true, 0xE0000008, -1, 0xA7, 0, 0, {"map E0000000 400000"}},
+      {"no descriptor", true, 0xE0000008, 0, -1, 0, 0,
+       {"map E0000000 400000", "ldt 1", "unmap 40000000"}},
+      {"base refused", true, 0xE0000008, 0, 0xA7, -1, 0,
+       {"map E0000000 400000", "ldt 1", "base 00A7 40000000", "free ldt 00A7", "unmap 40000000"}},
+      {"limit refused", true, 0xE0000008, 0, 0xA7, 0, -1,
+       {"map E0000000 400000", "ldt 1", "base 00A7 40000000", "limit 00A7 3FFFFF",
+        "free ldt 00A7", "unmap 40000000"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    present = c.present;
+    bar0 = c.bar0;
+    fake.mapResult = c.map;
+    fake.ldtSelector = c.ldt;
+    fake.baseResult = c.base;
+    fake.limitResult = c.limit;
+    {
+      DosPlatform dos;
+      EXPECT_EQ(dos.mapDisplayMemory(), 0u) << c.name;
+      const uint8_t byte = 1;
+      EXPECT_FALSE(dos.writeDisplayMemory(0, &byte, 1)) << c.name;
+    }
+    Calls tail(fake.calls.begin() + 1, fake.calls.end() - 1);  // without alloc and free
+    tail.erase(std::remove(tail.begin(), tail.end(), "int 1A"), tail.end());
+    EXPECT_EQ(tail, c.tail) << c.name;
+    EXPECT_EQ(fake.farAccesses, 0u) << c.name;
+  }
+}
+
+TEST_F(DosFrameBufferTest, AfterCloseNothingIsMappedAgain) {
+  DosPlatform dos;
+  ASSERT_EQ(dos.mapDisplayMemory(), 4u << 20);
+  dos.close();
+  const uint8_t byte = 1;
+  EXPECT_FALSE(dos.writeDisplayMemory(0, &byte, 1));
+  EXPECT_EQ(dos.mapDisplayMemory(), 0u);
+  EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "map E0000000 400000"), 1);
 }
 
 // A PCI BIOS in real mode and a chip whose SR05 answers, behind the fakes.

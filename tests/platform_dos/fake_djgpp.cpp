@@ -2,6 +2,7 @@
 
 #include <dos.h>
 #include <pc.h>
+#include <sys/farptr.h>
 
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,69 @@ int __dpmi_allocate_dos_memory(int paragraphs, int* ret_selector_or_max) {
 int __dpmi_free_dos_memory(int selector) {
   fakeDjgpp().calls.push_back("free " + lowscan::test::hex(static_cast<unsigned>(selector), 4));
   return 0;
+}
+
+int __dpmi_physical_address_mapping(__dpmi_meminfo* info) {
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  f.calls.push_back("map " + lowscan::test::hex(info->address, 8) + " " +
+                    lowscan::test::hex(info->size, 1));
+  if (f.mapResult == -1) return -1;
+  info->address = f.mapLinear;
+  return 0;
+}
+
+int __dpmi_free_physical_address_mapping(__dpmi_meminfo* info) {
+  fakeDjgpp().calls.push_back("unmap " + lowscan::test::hex(info->address, 8));
+  return 0;
+}
+
+int __dpmi_allocate_ldt_descriptors(int count) {
+  fakeDjgpp().calls.push_back("ldt " + std::to_string(count));
+  return fakeDjgpp().ldtSelector;
+}
+
+int __dpmi_free_ldt_descriptor(int selector) {
+  fakeDjgpp().calls.push_back("free ldt " + lowscan::test::hex(static_cast<unsigned>(selector), 4));
+  return 0;
+}
+
+int __dpmi_set_segment_base_address(int selector, unsigned address) {
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  f.calls.push_back("base " + lowscan::test::hex(static_cast<unsigned>(selector), 4) + " " +
+                    lowscan::test::hex(address, 8));
+  f.selectorBase = address;
+  return f.baseResult;
+}
+
+int __dpmi_set_segment_limit(int selector, unsigned limit) {
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  f.calls.push_back("limit " + lowscan::test::hex(static_cast<unsigned>(selector), 4) + " " +
+                    lowscan::test::hex(limit, 1));
+  f.selectorLimit = limit;
+  return f.limitResult;
+}
+
+namespace {
+// The byte a far access through selector reaches, or nullptr past its limit.
+uint8_t* farByte(unsigned short selector, unsigned offset) {
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  ++f.farAccesses;
+  const uint64_t at = uint64_t{f.selectorBase} - f.mapLinear + offset;
+  if (selector != f.ldtSelector || offset > f.selectorLimit || at >= f.frame.size()) {
+    f.calls.push_back("fault");
+    return nullptr;
+  }
+  return &f.frame[at];
+}
+}  // namespace
+
+void _farpokeb(unsigned short selector, unsigned offset, unsigned char value) {
+  if (uint8_t* b = farByte(selector, offset)) *b = value;
+}
+
+unsigned char _farpeekb(unsigned short selector, unsigned offset) {
+  const uint8_t* b = farByte(selector, offset);
+  return b ? *b : 0xFF;
 }
 
 }  // extern "C"

@@ -28,6 +28,19 @@ struct FakeDjgpp {
   // real-mode stack (SS:SP of the record) the interrupt ran on.
   std::vector<std::array<uint8_t, 50>> passed;
   std::vector<std::pair<unsigned, unsigned>> stacks;  // SS, SP
+  // Physical mapping and descriptors: "map E0000000 400000", "unmap 40000000",
+  // "ldt", "base 00A7 40000000", "limit 00A7 3FFFFF", "free ldt 00A7".
+  // Each hook's result: -1 makes that DPMI call fail.
+  int mapResult = 0;
+  uint32_t mapLinear = 0x40000000;  // the linear address the host hands out
+  int ldtSelector = 0x00A7;
+  int baseResult = 0, limitResult = 0;
+  // Memory behind the mapping, reached at the selector's base (relative to
+  // mapLinear) up to its limit; a far access beyond the limit is recorded
+  // as "fault" and touches nothing, as the processor would refuse it.
+  std::vector<uint8_t> frame = std::vector<uint8_t>(4u << 20);
+  uint32_t selectorBase = 0, selectorLimit = 0;
+  uint64_t farAccesses = 0;
 };
 
 // A fresh fake.

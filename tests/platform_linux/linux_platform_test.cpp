@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -411,6 +414,93 @@ TEST(ThreadSignalMaskTest, BlocksAndRestoresTheCallingThreadsMask) {
     pthread_sigmask(SIG_SETMASK, nullptr, &now);
     EXPECT_EQ(sigismember(&now, SIGTSTP), 0);
   }).join();
+}
+
+}  // namespace
+}  // namespace lowscan
+
+namespace lowscan {
+namespace {
+
+// Display memory: resource0 of the function the gate chose, here a regular
+// file standing in for the BAR.
+std::filesystem::path resource(test::FakeSysfs& t, const std::string& name, uintmax_t bytes) {
+  t.write(name, "resource0", "");
+  const std::filesystem::path file =
+      std::filesystem::path(t.root()) / "bus/pci/devices" / name / "resource0";
+  std::filesystem::resize_file(file, bytes);
+  return file;
+}
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(LinuxPlatformTest, DisplayMemoryIsTheChosenFunctionsResourceMappedSharedUpTo4MiB) {
+  struct Case {
+    uintmax_t fileBytes;
+    uint32_t mapped;
+  } cases[] = {{64 << 10, 64 << 10}, {5u << 20, 4u << 20}};
+  for (const Case& c : cases) {
+    test::FakeSysfs tree;
+    bootCard(tree);
+    const auto file = resource(tree, "0000:01:00.0", c.fileBytes);
+    FakePorts fakePorts;
+    LinuxPlatform hw(tree.root(), fakePorts, signals, nullptr);
+    ASSERT_TRUE(hw.open());
+    EXPECT_EQ(hw.mapDisplayMemory(), c.mapped);
+    EXPECT_EQ(hw.mapDisplayMemory(), c.mapped);
+    const uint8_t bytes[] = {'p', 'i', 'x'};
+    EXPECT_TRUE(hw.writeDisplayMemory(c.mapped - 3, bytes, 3));
+    EXPECT_EQ(contents(file).substr(c.mapped - 3, 3), "pix") << "shared with the file";
+    uint8_t back[3] = {};
+    EXPECT_TRUE(hw.readDisplayMemory(c.mapped - 3, back, 3));
+    EXPECT_EQ(back[0], 'p');
+    EXPECT_FALSE(hw.writeDisplayMemory(c.mapped - 2, bytes, 3));
+    EXPECT_FALSE(hw.readDisplayMemory(c.mapped, back, 1));
+    EXPECT_FALSE(hw.writeDisplayMemory(0xFFFFFFFF, bytes, 2));
+    EXPECT_EQ(fakePorts.calls, Calls{"request 3C0 32"}) << "no port touched";
+  }
+}
+
+TEST_F(LinuxPlatformTest, NoDisplayMemoryWithoutTheGateOrAMappableResource) {
+  struct Case {
+    const char* name;
+    std::function<void(test::FakeSysfs&)> tree;
+    bool open;
+    const char* reason;  // "@" stands for the chosen function's folder
+  } cases[] = {
+      {"not opened", [](test::FakeSysfs& t) { resource(t, "0000:01:00.0", 4096); }, false,
+       "no display memory: no SiS 6326 has been opened"},
+      {"no resource0", [](test::FakeSysfs&) {}, true,
+       "cannot open @/resource0: No such file or directory"},
+      {"only another card has one",
+       [](test::FakeSysfs& t) {
+         card(t, "0000:02:00.0", "0\n", "1\n");
+         resource(t, "0000:02:00.0", 4096);
+       },
+       true, "cannot open @/resource0: No such file or directory"},
+      {"empty resource0", [](test::FakeSysfs& t) { resource(t, "0000:01:00.0", 0); }, true,
+       "cannot map @/resource0: Invalid argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeSysfs tree;
+    bootCard(tree);
+    c.tree(tree);
+    LinuxPlatform hw(tree.root(), ports, signals, nullptr);
+    if (c.open) {
+      ASSERT_TRUE(hw.open());
+    }
+    EXPECT_EQ(hw.mapDisplayMemory(), 0u);
+    std::string reason = c.reason;
+    if (const auto at = reason.find('@'); at != std::string::npos)
+      reason.replace(at, 1, tree.root() + "/bus/pci/devices/0000:01:00.0");
+    EXPECT_EQ(hw.error(), reason);
+    const uint8_t byte = 0;
+    EXPECT_FALSE(hw.writeDisplayMemory(0, &byte, 1));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <dos.h>
 #include <dpmi.h>
 #include <pc.h>
+#include <sys/farptr.h>
 
 namespace lowscan {
 
@@ -63,11 +64,95 @@ void fromDpmi(const __dpmi_regs& d, RealModeRegs& r) {
   r.ss = d.x.ss;
 }
 
+constexpr int PCI_BIOS_VECTOR = 0x1A;
+constexpr uint32_t PCI_FIND_DEVICE = 0xB102;
+constexpr uint32_t PCI_READ_CONFIG_DWORD = 0xB10A;
+constexpr uint32_t SIS_VENDOR_ID = 0x1039;
+constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
+constexpr uint32_t PCI_BAR0 = 0x10;
+constexpr uint16_t CARRY = 0x0001;
+// BAR bit 0 set: an I/O address; bits 3-0 are flags, not address.
+constexpr uint32_t BAR_IO_SPACE = 0x1;
+constexpr uint32_t BAR_ADDRESS_MASK = ~uint32_t{0xF};
+// All that 20 bits of the chip's 4-byte start address reach.
+constexpr uint32_t FRAME_BUFFER_BYTES = 4u << 20;
+
+uint8_t statusOf(const RealModeRegs& r) { return static_cast<uint8_t>(r.eax >> 8); }
+bool succeeded(const RealModeRegs& r) { return !(r.flags & CARRY) && statusOf(r) == 0; }
+
 }  // namespace
 
 DosPlatform::~DosPlatform() { close(); }
 
+bool DosPlatform::readBar0(uint32_t& bar0) {
+  RealModeRegs find{};
+  find.eax = PCI_FIND_DEVICE;
+  find.ecx = SIS6326_DEVICE_ID;
+  find.edx = SIS_VENDOR_ID;
+  find.esi = 0;
+  // Loaded with AH = B1h, so a handler that leaves the registers alone does
+  // not read as success.
+  if (realModeInterrupt(PCI_BIOS_VECTOR, find) != 0 || !succeeded(find)) return false;
+  RealModeRegs read{};
+  read.eax = PCI_READ_CONFIG_DWORD;
+  read.ebx = find.ebx & 0xFFFF;  // BH bus, BL device and function
+  read.edi = PCI_BAR0;
+  if (realModeInterrupt(PCI_BIOS_VECTOR, read) != 0 || !succeeded(read)) return false;
+  bar0 = read.ecx;
+  return true;
+}
+
+uint32_t DosPlatform::mapDisplayMemory() {
+  if (frameSelector_ != -1) return frameBytes_;
+  uint32_t bar0 = 0;
+  if (closed_ || !readBar0(bar0)) return 0;
+  const uint32_t physical = bar0 & BAR_ADDRESS_MASK;
+  if ((bar0 & BAR_IO_SPACE) || physical == 0) return 0;
+
+  __dpmi_meminfo mapping{};
+  mapping.address = physical;
+  mapping.size = FRAME_BUFFER_BYTES;
+  if (__dpmi_physical_address_mapping(&mapping) == -1) return 0;
+  const uint32_t linear = static_cast<uint32_t>(mapping.address);
+  const int selector = __dpmi_allocate_ldt_descriptors(1);
+  if (selector == -1 || __dpmi_set_segment_base_address(selector, linear) == -1 ||
+      __dpmi_set_segment_limit(selector, FRAME_BUFFER_BYTES - 1) == -1) {
+    if (selector != -1) __dpmi_free_ldt_descriptor(selector);
+    __dpmi_free_physical_address_mapping(&mapping);
+    return 0;
+  }
+  frameSelector_ = selector;
+  frameLinear_ = linear;
+  frameBytes_ = FRAME_BUFFER_BYTES;
+  return frameBytes_;
+}
+
+void DosPlatform::unmapDisplayMemory() {
+  if (frameSelector_ == -1) return;
+  __dpmi_free_ldt_descriptor(frameSelector_);
+  __dpmi_meminfo mapping{};
+  mapping.address = frameLinear_;
+  __dpmi_free_physical_address_mapping(&mapping);
+  frameSelector_ = -1;
+  frameLinear_ = frameBytes_ = 0;
+}
+
+bool DosPlatform::writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) {
+  if (frameSelector_ == -1 || !insideDisplayMemory(offset, size, frameBytes_)) return false;
+  const auto selector = static_cast<unsigned short>(frameSelector_);
+  for (uint32_t i = 0; i < size; ++i) _farpokeb(selector, offset + i, data[i]);
+  return true;
+}
+
+bool DosPlatform::readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) {
+  if (frameSelector_ == -1 || !insideDisplayMemory(offset, size, frameBytes_)) return false;
+  const auto selector = static_cast<unsigned short>(frameSelector_);
+  for (uint32_t i = 0; i < size; ++i) data[i] = _farpeekb(selector, offset + i);
+  return true;
+}
+
 void DosPlatform::close() {
+  unmapDisplayMemory();
   closed_ = true;
   if (stackSelector_ == -1) return;
   __dpmi_free_dos_memory(stackSelector_);

@@ -1,7 +1,9 @@
 // The real SiS 6326 under DOS: a 32-bit DJGPP program under a DPMI host.
 // Ports through <pc.h>, the PCI BIOS through the host's real-mode interrupt
 // service (DPMI function 0300h, <dpmi.h>), interrupt masking with cli/sti
-// (<dos.h>). It is the default platform of a DOS build.
+// (<dos.h>), the linear frame buffer through a physical address mapping
+// (DPMI function 0800h) and a selector of its own (<dpmi.h>, <sys/farptr.h>).
+// It is the default platform of a DOS build.
 #ifndef LOWSCAN_PLATFORM_DOS_DOS_PLATFORM_H
 #define LOWSCAN_PLATFORM_DOS_DOS_PLATFORM_H
 
@@ -29,16 +31,31 @@ class DosPlatform final : public Platform {
   void maskInterrupts() override;
   void unmaskInterrupts() override;
 
-  // Gives the real-mode stack back to DOS; every later real-mode call
-  // refuses. Ports and the interrupt flag keep working.
+  // The frame buffer at the card's PCI BAR0, which the PCI BIOS reports
+  // (find device B102h, read configuration dword B10Ah): 4 MiB of it mapped
+  // once and reached through a selector whose limit ends with it. 0 when
+  // the BIOS does not find the card, BAR0 is no memory address, or the
+  // DPMI host refuses the mapping or a descriptor.
+  uint32_t mapDisplayMemory() override;
+  bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override;
+  bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override;
+
+  // Gives the real-mode stack back to DOS and releases the frame buffer's
+  // selector and mapping; every later real-mode call and display memory
+  // access refuses. Ports and the interrupt flag keep working.
   void close();
 
  private:
   bool haveStack();
+  bool readBar0(uint32_t& bar0);
+  void unmapDisplayMemory();
 
   bool closed_ = false;
   int stackSegment_ = 0;    // real-mode segment of the stack; 0: none
   int stackSelector_ = -1;  // its protected-mode selector, for the release
+  int frameSelector_ = -1;  // the frame buffer's selector; -1: not mapped
+  uint32_t frameLinear_ = 0;  // its linear address, for the release
+  uint32_t frameBytes_ = 0;
 };
 
 }  // namespace lowscan

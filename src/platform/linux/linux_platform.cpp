@@ -1,11 +1,16 @@
 #include "platform/linux/linux_platform.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "hw/field.h"
@@ -18,6 +23,9 @@ constexpr uint32_t SIS_VENDOR_ID = 0x1039;
 constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
 constexpr uint32_t VGA_CLASS = 0x0300;  // display controller, VGA compatible
 constexpr Field<23, 8> CLASS_BASE_SUB;  // class code without the programming interface
+
+// All that 20 bits of the chip's 4-byte start address reach.
+constexpr uint32_t FRAME_BUFFER_BYTES = 4u << 20;
 
 // What a terminal or a service manager sends to stop a program.
 constexpr int ASYNC_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
@@ -178,6 +186,54 @@ void LinuxPlatform::maskInterrupts() {
 void LinuxPlatform::unmaskInterrupts() {
   if (signalWindow.depth == 0 || --signalWindow.depth > 0) return;
   signals_.restore(signalWindow.previous);
+}
+
+LinuxPlatform::~LinuxPlatform() {
+  if (frame_) munmap(frame_, frameBytes_);
+}
+
+uint32_t LinuxPlatform::mapDisplayMemory() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (frame_) return frameBytes_;
+  if (!chosen_) {
+    refuse("no display memory: no SiS 6326 has been opened");
+    return 0;
+  }
+  const std::string path = bios_.root() + "/bus/pci/devices/" + device_ + "/resource0";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    refuse("cannot open " + path + ": " + std::strerror(errno));
+    return 0;
+  }
+  struct stat st {};
+  uint32_t bytes = 0;
+  if (fstat(fd, &st) == 0 && st.st_size > 0)
+    bytes = uint32_t(std::min<uint64_t>(uint64_t(st.st_size), FRAME_BUFFER_BYTES));
+  void* at = bytes ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  const int error = bytes ? errno : EINVAL;
+  ::close(fd);  // the mapping keeps the resource
+  if (at == MAP_FAILED) {
+    refuse("cannot map " + path + ": " + std::strerror(error));
+    return 0;
+  }
+  frame_ = static_cast<uint8_t*>(at);
+  frameBytes_ = bytes;
+  error_.clear();
+  return frameBytes_;
+}
+
+bool LinuxPlatform::writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!frame_ || !insideDisplayMemory(offset, size, frameBytes_)) return false;
+  if (size) std::memcpy(frame_ + offset, data, size);
+  return true;
+}
+
+bool LinuxPlatform::readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!frame_ || !insideDisplayMemory(offset, size, frameBytes_)) return false;
+  if (size) std::memcpy(data, frame_ + offset, size);
+  return true;
 }
 
 int useLinuxPlatform(LinuxPlatform& hw) {

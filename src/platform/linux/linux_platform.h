@@ -21,6 +21,10 @@
 // own at its first port access. The driver's settings are plain globals, so
 // it is called from one thread at a time all the same.
 //
+// Display memory is the chosen function's BAR0 through its sysfs resource0,
+// mapped shared, and only once open() has chosen the function by the checks
+// above: the frame buffer of another card is never reached.
+//
 // User space cannot mask interrupts on current kernels (since 5.5 cli/sti
 // are ignored under iopl(3) and fault under ioperm). What it can keep out of
 // the mode set are the asynchronous signals a user sends from the terminal
@@ -112,6 +116,17 @@ class LinuxPlatform final : public Platform {
   void maskInterrupts() override;
   void unmaskInterrupts() override;
 
+  // resource0 of the function open() chose, as much of it as the file is
+  // long up to 4 MiB, mapped once; 0, with error() saying why, before
+  // open() has chosen a function or when the file cannot be opened or mapped.
+  uint32_t mapDisplayMemory() override;
+  bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override;
+  bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override;
+
+  ~LinuxPlatform() override;  // unmaps display memory
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
  private:
   // Under mutex_: the checks and the first permission; this thread's permission.
   bool choose();
@@ -129,6 +144,8 @@ class LinuxPlatform final : public Platform {
   const unsigned id_;    // which platform a thread's permission was asked by
   bool chosen_ = false;  // under mutex_
   std::string error_, device_;
+  uint8_t* frame_ = nullptr;  // under mutex_: the mapping, frameBytes_ long
+  uint32_t frameBytes_ = 0;
 };
 
 // open(), and on success hw installed as the driver's platform: 1. On a

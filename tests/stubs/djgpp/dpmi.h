@@ -1,5 +1,6 @@
 /* Stand-in for DJGPP's <dpmi.h>: the real-mode call structure of DPMI
- * function 0300h, the calls that issue it, and DOS memory. */
+ * function 0300h, the calls that issue it, DOS memory, physical address
+ * mapping and descriptors. */
 #ifndef LOWSCAN_STUB_DPMI_H
 #define LOWSCAN_STUB_DPMI_H
 
@@ -36,6 +37,22 @@ typedef union {
     unsigned char cl, ch, ecx_b2, ecx_b3, al, ah, eax_b2, eax_b3;
   } h;
 } __dpmi_regs;
+
+/* A physical mapping (0800h) or memory block: handle, size, address. */
+typedef struct {
+  LOWSCAN_STUB_DWORD handle, size, address;
+} __dpmi_meminfo;
+
+/* Linear addresses for physical memory (AX=0800h: size and address in,
+ * the linear address out in address) and their release (AX=0801h). */
+int __dpmi_physical_address_mapping(__dpmi_meminfo *_info);
+int __dpmi_free_physical_address_mapping(__dpmi_meminfo *_info);
+/* Descriptors: a selector (AX=0000h, -1 on failure), its release (0001h),
+ * its base (0007h) and limit (0008h); 0 on success, -1 on failure. */
+int __dpmi_allocate_ldt_descriptors(int _count);
+int __dpmi_free_ldt_descriptor(int _descriptor);
+int __dpmi_set_segment_base_address(int _selector, LOWSCAN_STUB_DWORD _address);
+int __dpmi_set_segment_limit(int _selector, LOWSCAN_STUB_DWORD _limit);
 
 #undef LOWSCAN_STUB_DWORD
 
