@@ -1,0 +1,68 @@
+// The registers lowmode changes, saved before its first write and written
+// back by --restore, so that a screen that went dark gets its mode back.
+//
+// Which registers a mode set changes is learnt from a rehearsal of the same
+// set on the simulated chip: every register the driver wrote there, in the
+// order it first wrote it. Those are read from the chip through the
+// driver's own register access, kept in a small text file (written
+// atomically), and written back in an order the chip accepts: the CRTC
+// protection lifted first and CR11 last, each clock register in the clock
+// register set it belongs to.
+//
+//   lowmode-state 1
+//   sr 05 21          (the lock as found: 21 locked, A1 unlocked)
+//   misc E3
+//   sr 01 01
+//   clock 0 2A 6C     (SR2A of clock register set 0)
+//   cr 11 8C
+#ifndef LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
+#define LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/ini.h"
+#include "lowscan/model.h"
+
+namespace lowscan::tool {
+
+struct RegisterRef {
+  enum class File : uint8_t { Misc, Sequencer, Crtc, Clock };
+  File file = File::Misc;
+  uint8_t index = 0;
+  uint8_t set = 0;  // Clock: the clock register set SR38 selects
+  bool operator==(const RegisterRef&) const = default;
+};
+
+struct SavedRegister {
+  RegisterRef ref;
+  uint8_t value = 0;
+  bool operator==(const SavedRegister&) const = default;
+};
+
+// Every register written on the bus in the transcript, once, in the order of
+// its first write. clockSet: the clock register set selected when it began.
+// The lock register is left out: saving and restoring handle it themselves.
+std::vector<RegisterRef> registersWritten(const std::vector<ModelEvent>& transcript, uint8_t clockSet);
+
+// The lock as found (a read of SR05, nothing written): true when locked.
+bool extendedRegistersLocked();
+
+// Reads the registers from the chip on the installed platform, whose
+// extended registers must be unlocked. A clock register of a set other than
+// the selected one is read with its set selected, and SR38 is put back.
+// The lock is saved first, as found (locked: SR05 reads 21).
+std::vector<SavedRegister> readRegisters(const std::vector<RegisterRef>& refs, bool locked);
+
+// Writes saved registers back on an unlocked chip, then disables flipping,
+// then locks the extended registers again when they were found locked.
+void writeRegisters(const std::vector<SavedRegister>& saved);
+
+std::string stateText(const std::vector<SavedRegister>& saved);
+bool parseState(const std::string& text, const std::string& path, std::vector<SavedRegister>& saved,
+                FileError& error);
+
+}  // namespace lowscan::tool
+
+#endif
