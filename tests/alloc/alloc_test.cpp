@@ -1,4 +1,5 @@
-// Detection, the mode set, flips and the reset allocate nothing on the heap
+// Detection, the mode set (a catalogue mode or one of the host's own timing),
+// flips and the reset allocate nothing on the heap
 // (with errorlog unset). The chip's transcript is off: it is the platform's
 // record, not the driver's, and it grows a vector.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "alloc/counter.h"
 #include "entry/settings.h"
 #include "sis6326.h"
+#include "sis6326_timing.h"
 #include "support/chip_test.h"
 
 namespace lowscan {
@@ -79,6 +81,29 @@ TEST_F(AllocTest, DriverOperationsAllocateNothing) {
     EXPECT_EQ(set, way.settings.gfxWidth == 0 ? 0 : 1);
     EXPECT_EQ(allocations, 0u);
   }
+}
+
+// A host's own timing: parsing, the fit, building, the set and a refusal.
+TEST_F(AllocTest, ModesOfTheHostsOwnTimingAllocateNothing) {
+  rebuild(quietLockedChip());
+  uint64_t allocations = 0;
+  int set = 0, refused = 1;
+  {
+    Window w;
+    (void)detectSiS6326();
+    SiS6326Timing t{};
+    char why[SIS6326_TIMING_ERROR_SIZE];
+    set = SiS6326_ParseModeline("Modeline \"x\" 12.5 636 664 720 802 480 488 494 525 Interlace +HSync", &t,
+                                why, sizeof why) &&
+          SiS6326_SetTiming(&t, why, sizeof why);
+    refused = SiS6326_ParseModeline("6.7 320 336 368 424 240 244 247 263 DoubleScan", &t, why, sizeof why);
+    SiS6326_Flip(16, 8);
+    resetSiS6326_15KHz();
+    allocations = w.count();
+  }
+  EXPECT_EQ(set, 1);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(allocations, 0u);
 }
 
 // The counter sees what it is meant to see, so the zero above means something.
