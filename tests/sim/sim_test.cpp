@@ -317,6 +317,13 @@ TEST(SimTiming, SetsTheModelineAndShowsRequestedAgainstAchieved) {
   EXPECT_EQ(lineStarting(o.out, "Modeline"), "Modeline \"384x224\" 7.801572 384 400 432 496 224 235 238 264 -HSync -VSync");
 }
 
+TEST(SimTiming, ReportOnlySetsNothingAndShowsNoAchievedTiming) {
+  const Outcome o = runSim({"--timing", MODELINE_384x224, "--info-only"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(lineStarting(o.out, "  driver "), "  driver         report and tuning only; no mode set");
+  EXPECT_THAT(o.out, Not(HasSubstr("\ntiming ")));
+}
+
 TEST(SimTiming, EveryCompromiseIsNamed) {
   const Outcome o = runSim({"--timing", "12.5 636 664 720 802 480 488 494 525 Interlace +HSync"});
   ASSERT_EQ(o.status, 0) << o.err;

@@ -36,7 +36,7 @@ int runOnce(const Options& o, FILE* svgFile) {
     fputs((o.traceRaw ? rawTranscript(run.transcript) : namedTranscript(run.transcript)).c_str(), stdout);
   }
   printSummary(stdout, run, signal, beam, placement);
-  if (o.timing) printRequestedAchieved(stdout, o.timing->requested, o.timing->mode.achieved);
+  if (o.timing && run.modeSet()) printRequestedAchieved(stdout, o.timing->requested, o.timing->mode.achieved);
 
   bool failed = !run.reportOnly && !run.modeSet();
   if (o.monitor) {
