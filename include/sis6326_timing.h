@@ -31,6 +31,7 @@
 #include <stdint.h>
 
 #include "sis6326.h"
+#include "sis6326_monitor.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -121,6 +122,49 @@ int SiS6326_BuildMode(const SiS6326Timing *timing, SiS6326Mode *mode, char *erro
 int SiS6326_SetMode(const SiS6326Mode *mode);
 /* SiS6326_BuildMode, then SiS6326_SetMode. */
 int SiS6326_SetTiming(const SiS6326Timing *timing, char *error, size_t error_size);
+
+/* Generating a mode for a picture size and refresh inside a monitor's range
+ * (sis6326_monitor.h): what a careful calibrator would choose, each
+ * compromise said. The width goes up to the 8-pixel character grid; the
+ * scan is interlaced only when the height needs it; the porches and syncs
+ * come from the range's times; the line rate is the lowest of the range that
+ * leaves the height its vertical blanking; the clock is the synthesizer's
+ * nearest, and the totals are then tuned a few characters and lines to bring
+ * the achieved refresh closest to the request. The mode is built and ready
+ * for SiS6326_SetMode. No port is touched. */
+#define SIS6326_GENERATED_WIDTH_ROUNDED    0x01u /* width up to the character grid */
+#define SIS6326_GENERATED_HEIGHT_ROUNDED   0x02u /* interlaced height up to an even frame */
+#define SIS6326_GENERATED_INTERLACED       0x04u /* more lines than the progressive maximum */
+#define SIS6326_GENERATED_VBLANK_STRETCHED 0x08u /* vertical porches longer than preferred */
+#define SIS6326_GENERATED_HBLANK_CHANGED   0x10u /* a horizontal porch a character or more off */
+#define SIS6326_GENERATED_REFRESH_OFF      0x20u /* achieved refresh not the request */
+
+#define SIS6326_GENERATED_NOTES 6
+#define SIS6326_GENERATED_NOTE_SIZE 160
+
+typedef struct SiS6326Generated {
+  SiS6326Mode mode;            /* ready for SiS6326_SetMode; mode.achieved is the timing */
+  int width, height;           /* visible; height per frame */
+  double refresh_requested;    /* Hz, field rate */
+  double refresh;              /* Hz, achieved */
+  double line_rate_requested;  /* Hz: the chosen totals at the exact clock */
+  double line_rate;            /* Hz, achieved */
+  double clock_requested;      /* MHz: the clock the chosen totals want */
+  double clock;                /* MHz, the synthesizer's */
+  unsigned compromises;        /* SIS6326_GENERATED_* bits */
+  int note_count;              /* one line per compromise, in the order above */
+  char notes[SIS6326_GENERATED_NOTES][SIS6326_GENERATED_NOTE_SIZE];
+} SiS6326Generated;
+
+/* tolerance_percent widens the line and field rates as SiS6326_CheckMonitorRange
+ * does (0: the range as published; a single line rate needs a little, for
+ * no clock meets it exactly). Refuses, naming the limit that stops it, a
+ * request no timing inside the range can meet (a refresh outside the field
+ * rates, a height outside the line limits or one that needs a line rate
+ * above the range, ...). */
+int SiS6326_GenerateMode(int width, int height, double refresh, const SiS6326MonitorRange *range,
+                         double tolerance_percent, SiS6326Generated *generated, char *error,
+                         size_t error_size);
 
 #ifdef __cplusplus
 }
