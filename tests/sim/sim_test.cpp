@@ -339,6 +339,43 @@ TEST(SimTiming, EveryCompromiseIsNamed) {
   EXPECT_EQ(lineStarting(o.out, "  sync polarity "), "  sync polarity  horizontal positive, vertical negative");
 }
 
+// ---------------------------------------------------------------- generated modes
+
+// The "generated" table of an output, up to the blank line after it.
+std::string generatedSection(const std::string& out) {
+  const size_t at = out.find("\ngenerated ");
+  return at == std::string::npos ? "" : out.substr(at, out.find("\n\n", at + 1) - at);
+}
+
+TEST(SimGenerate, SetsTheModeForTheMonitorAndSaysEachCompromise) {
+  const Outcome o = runSim({"--generate", "321x481@60", "--monitor", "arcade_15", "--modeline"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(lineStarting(o.out, "  driver "), "  driver         mode set from the generated timing");
+  EXPECT_EQ(lineStarting(o.out, "  visible area "), "  visible area   328x482, 241 lines in each field");
+  const std::string g = generatedSection(o.out);
+  EXPECT_THAT(g, StartsWith("\ngenerated        requested                achieved\n"
+                            "  size           321x481                  328x482 interlaced\n"
+                            "  refresh        60.0000 Hz               60.0001 Hz, +0.0001 Hz\n"));
+  std::vector<std::string> compromises;
+  for (const std::string& l : lines(g))
+    if (l.rfind("  compromise ", 0) == 0) compromises.push_back(l.substr(17));
+  ASSERT_GE(compromises.size(), 4u) << g;
+  EXPECT_EQ(compromises[0], "width 321 rounded up to 328, the 8-pixel character grid");
+  EXPECT_EQ(compromises[1], "height 481 rounded up to 482: both fields show the same lines");
+  EXPECT_EQ(compromises[2], "interlaced: 482 lines are more than the progressive maximum 288");
+  EXPECT_THAT(compromises.back(), StartsWith("refresh off by +0.000"));
+  EXPECT_EQ(lineStarting(o.out, "  result "), "  result         328x482i fits arcade_15");
+  EXPECT_THAT(lineStarting(o.out, "Modeline"), StartsWith("Modeline \"328x482i\" "));
+}
+
+TEST(SimGenerate, DefaultsToSixtyHertzOnGeneric15) {
+  const Outcome o = runSim({"--generate", "320x240"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_THAT(generatedSection(o.out), HasSubstr("  refresh        60.0000 Hz               60.0001 Hz, +0.0001 Hz\n"));
+  EXPECT_THAT(o.out, HasSubstr("\nmonitor generic_15: 15625-15750,"));
+  EXPECT_EQ(lineStarting(o.out, "  result "), "  result         320x240 fits generic_15");
+}
+
 // ---------------------------------------------------------------- monitor ranges
 
 struct MonitorCase {
@@ -483,6 +520,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "--timing sets the line rate itself; drop --24khz"},
         BadInput{{"--list", "--timing", "6.7 320 336 368 424 240 244 247 263"},
                  "--list sets every mode itself; it does not take --timing"},
+        BadInput{{"--generate", "320x200@70.086"},
+                 "--generate: refresh 70.0860 Hz: above the monitor's highest field rate 65.00 Hz"},
+        BadInput{{"--generate", "256x256", "--monitor", "arcade_15"},
+                 "--generate: height 256 at 60.0000 Hz: needs a line rate of at least 16620.00 Hz for the "
+                 "monitor's 1.280 ms of vertical blanking, above its highest 16200.00 Hz"},
+        BadInput{{"--generate", "320"}, "--generate: expected WIDTHxHEIGHT[@HZ], got '320'"},
+        BadInput{{"--generate", "320x240@"}, "--generate: refresh '' is not a rate in Hz above 0"},
+        BadInput{{"--generate", "320x240@6O"}, "--generate: refresh '6O' is not a rate in Hz above 0"},
+        BadInput{{"--generate", "0x240"}, "--generate width: 0 is out of range (1 to 4096)"},
+        BadInput{{"--timing", "6.7 320 336 368 424 240 244 247 263", "--generate", "320x240"},
+                 "--timing and --generate both request the mode; give one"},
+        BadInput{{"--generate", "320x240", "--24khz"},
+                 "--generate takes the line rate from the monitor; drop --24khz"},
         BadInput{{"stray"}, "unexpected argument 'stray'"},
         BadInput{{"--", "--list"}, "unexpected argument '--list'"},
         BadInput{{"--svg", "/nonexistent-dir/x.svg"}, "--svg: cannot write '/nonexistent-dir/x.svg': No such file or directory"}));
@@ -522,7 +572,7 @@ TEST(SimOptions, HelpAndVersion) {
   const Outcome help = runSim({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, StartsWith("Usage: lowscan-sim [OPTION]...\n"));
-  for (const char* option : {"--size", "--24khz", "--selector", "--mode", "--timing", "--display", "--offset", "--center-x",
+  for (const char* option : {"--size", "--24khz", "--selector", "--mode", "--timing", "--generate", "--display", "--offset", "--center-x",
                              "--center-y", "--info-only", "--threshold-high", "--threshold-low", "--pci-burst-zero-wait",
                              "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--monitor",
                              "--tolerance", "--svg", "--trace[=raw]", "--version"})

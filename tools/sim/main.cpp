@@ -25,7 +25,9 @@ constexpr int EXIT_BAD_INPUT = 2;
 int runOnce(const Options& o, FILE* svgFile) {
   SiS6326Model chip(chipConfig(o.trace));
   // The driver's log and console lines go to standard output as written.
-  const RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout, o.timing ? &o.timing->mode : nullptr);
+  const SiS6326Mode* custom = o.timing ? &o.timing->mode : o.generated ? &o.generated->mode.mode : nullptr;
+  RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout, custom);
+  run.generated = o.generated.has_value();
   const Signal signal = measureSignal(run.after);
   const Placement placement = placePicture(run, o.host);
   const BeamCheck beam = watchVerticalSync(chip, signal);
@@ -37,6 +39,8 @@ int runOnce(const Options& o, FILE* svgFile) {
   }
   printSummary(stdout, run, signal, beam, placement);
   if (o.timing && run.modeSet()) printRequestedAchieved(stdout, o.timing->requested, o.timing->mode.achieved);
+  if (o.generated && run.modeSet())
+    printGenerated(stdout, o.generated->request.width, o.generated->request.height, o.generated->mode);
 
   bool failed = !run.reportOnly && !run.modeSet();
   if (o.monitor) {

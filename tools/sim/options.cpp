@@ -19,6 +19,7 @@ enum OptionId {
   OPT_SELECTOR,
   OPT_MODE,
   OPT_TIMING,
+  OPT_GENERATE,
   OPT_DISPLAY,
   OPT_OFFSET,
   OPT_CENTER_X,
@@ -45,6 +46,7 @@ const option LONG_OPTIONS[] = {
     {"selector", required_argument, nullptr, OPT_SELECTOR},
     {"mode", required_argument, nullptr, OPT_MODE},
     {"timing", required_argument, nullptr, OPT_TIMING},
+    {"generate", required_argument, nullptr, OPT_GENERATE},
     {"display", required_argument, nullptr, OPT_DISPLAY},
     {"offset", required_argument, nullptr, OPT_OFFSET},
     {"center-x", required_argument, nullptr, OPT_CENTER_X},
@@ -136,6 +138,42 @@ CustomTiming parseTiming(const std::string& arg) {
   return c;
 }
 
+// "WxH" or "WxH@HZ", the refresh a plain decimal number.
+GenerateRequest parseGenerate(const std::string& arg) {
+  const size_t at = arg.find('@');
+  auto [w, h] = split(arg.substr(0, at), 'x', "--generate", "WIDTHxHEIGHT[@HZ]");
+  GenerateRequest r;
+  r.width = toInt(w, 1, MAX_PICTURE, "--generate width");
+  r.height = toInt(h, 1, MAX_LINES, "--generate height");
+  if (at != std::string::npos) {
+    const std::string hz = arg.substr(at + 1);
+    char* end = nullptr;
+    errno = 0;
+    r.refresh = std::strtod(hz.c_str(), &end);
+    if (hz.empty() || hz.find_first_not_of("0123456789.") != std::string::npos || end != hz.c_str() + hz.size() ||
+        errno != 0 || !(r.refresh > 0))
+      throw Failure{"--generate: refresh '" + hz + "' is not a rate in Hz above 0"};
+  }
+  return r;
+}
+
+// Generated once the whole command line is read, for the monitor it names
+// (generic_15 when none), which the run is then checked against.
+void generate(Options& o) {
+  if (!o.monitor) {
+    Monitor generic;
+    std::string error;
+    parseMonitor(DEFAULT_GENERATE_MONITOR, generic, error);
+    o.monitor = generic;
+  }
+  GeneratedMode g{*o.generate, {}};
+  char why[SIS6326_TIMING_ERROR_SIZE];
+  if (!SiS6326_GenerateMode(g.request.width, g.request.height, g.request.refresh, &o.monitor->range,
+                            o.tolerancePercent, &g.mode, why, sizeof why))
+    throw Failure{std::string("--generate: ") + why};
+  o.generated = g;
+}
+
 double toPercent(const std::string& text) {
   char* end = nullptr;
   errno = 0;
@@ -159,7 +197,7 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
       if (s == id) return true;
     return false;
   };
-  const int requests[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING};
+  const int requests[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE};
   int request = 0;
   for (int id : requests)
     if (given(id)) {
@@ -170,8 +208,10 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
     throw Failure{"--mode already sets the line-rate class; drop --24khz"};
   if (given(OPT_TIMING) && given(OPT_24KHZ))
     throw Failure{"--timing sets the line rate itself; drop --24khz"};
+  if (given(OPT_GENERATE) && given(OPT_24KHZ))
+    throw Failure{"--generate takes the line rate from the monitor; drop --24khz"};
   if (o.list) {
-    const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_24KHZ, OPT_INFO_ONLY,
+    const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE, OPT_24KHZ, OPT_INFO_ONLY,
                           OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE};
     for (int id : perRun)
       if (given(id)) throw Failure{"--list sets every mode itself; it does not take " + optionName(id)};
@@ -208,6 +248,9 @@ const char* helpText() {
          "                           Modeline keyword and name ('6.7 320 336 368 424 240\n"
          "                           244 247 263 -HSync -VSync'), on the chip's nearest\n"
          "                           clock and 8-pixel character grid\n"
+         "  --generate WxH[@HZ]      a mode generated for that size and refresh (default\n"
+         "                           60 Hz) inside the --monitor range (default\n"
+         "                           generic_15), which the run is checked against\n"
          "Host picture:\n"
          "  --display WxH            the picture the host draws (gfx_display_columns,\n"
          "                           gfx_display_lines)\n"
@@ -296,6 +339,9 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
         case OPT_TIMING:
           o.timing = parseTiming(arg);
           break;
+        case OPT_GENERATE:
+          o.generate = parseGenerate(arg);
+          break;
         case OPT_DISPLAY: {
           auto [w, h] = split(arg, 'x', "--display", "COLUMNSxLINES");
           o.host.displayColumns = toInt(w, 0, MAX_PICTURE, "--display columns");
@@ -369,7 +415,10 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
       seen.push_back(c);
     }
     if (optind < argc) throw Failure{"unexpected argument '" + std::string(argv[optind]) + "'"};
-    if (!o.help && !o.version) checkCombinations(o, seen);
+    if (!o.help && !o.version) {
+      checkCombinations(o, seen);
+      if (o.generate) generate(o);
+    }
   } catch (const Failure& f) {
     out.error = f.message;
   }

@@ -20,11 +20,24 @@ struct CustomTiming {
   SiS6326Mode mode;
 };
 
+// --generate: the size and refresh asked for, and what was generated.
+struct GenerateRequest {
+  int width = 0, height = 0;
+  double refresh = 60;
+};
+struct GeneratedMode {
+  GenerateRequest request;
+  SiS6326Generated mode;
+};
+inline constexpr const char* DEFAULT_GENERATE_MONITOR = "generic_15";
+
 struct Options {
   HostSettings host;  // the host header's settings, initial where no option sets them
   int args = 0;  // words after the stand-alone program's name
   std::vector<std::pair<int, int>> flips;
   std::optional<CustomTiming> timing;  // --timing: set this instead of a catalogue mode
+  std::optional<GenerateRequest> generate;
+  std::optional<GeneratedMode> generated;  // --generate: set this instead of a catalogue mode
   bool list = false;
   bool modeline = false;
   bool trace = false;

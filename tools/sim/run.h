@@ -41,6 +41,7 @@ struct RunRecord {
   bool detected = false;
   bool reportOnly = false;  // info_only was in force: no mode set was asked for
   bool custom = false;      // a mode of the user's own timing was set, not a catalogue mode
+  bool generated = false;   // that timing was generated, not given
   int setResult = 0;        // setSiS6326_15KHz's result, when it was called
   bool modeSet() const { return detected && !reportOnly && setResult == 1; }
   ModelTiming before;  // the host's mode, as the chip showed it before the driver ran

@@ -22,7 +22,7 @@ void printDriverOutcome(FILE* out, const RunRecord& run, const Signal& s) {
     fprintf(out, "  driver         no catalogue mode fits the request; nothing set\n");
     fprintf(out, "  on the wire    %s (the host's mode)\n", shown.c_str());
   } else if (run.custom) {
-    fprintf(out, "  driver         mode set from the given timing\n");
+    fprintf(out, "  driver         mode set from the %s timing\n", run.generated ? "generated" : "given");
     fprintf(out, "  mode           %s\n", shown.c_str());
   } else {
     fprintf(out, "  driver         mode set\n");
@@ -139,6 +139,28 @@ std::string fixed(const char* fmt, double v) {
   return buf;
 }
 
+// The rows both requested-against-achieved tables share: a heading, then
+// refresh, line rate and pixel clock.
+class AgainstTable {
+ public:
+  AgainstTable(FILE* out, const char* heading) : out_(out) {
+    fprintf(out, "\n%-16s %-24s %s\n", heading, "requested", "achieved");
+  }
+  void row(const char* what, const std::string& requested, const std::string& achieved) const {
+    fprintf(out_, "  %-14s %-24s %s\n", what, requested.c_str(), achieved.c_str());
+  }
+  void rates(double refresh, double achievedRefresh, double lineKHz, double achievedLineKHz, double clock,
+             double achievedClock) const {
+    row("refresh", fixed("%.4f Hz", refresh),
+        fixed("%.4f Hz", achievedRefresh) + fixed(", %+.4f Hz", achievedRefresh - refresh));
+    row("line rate", fixed("%.4f kHz", lineKHz), fixed("%.4f kHz", achievedLineKHz));
+    row("pixel clock", fixed("%.6f MHz", clock), fixed("%.6f MHz", achievedClock));
+  }
+
+ private:
+  FILE* out_;
+};
+
 }  // namespace
 
 void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCheck& beam,
@@ -153,14 +175,11 @@ void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCh
 }
 
 void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timing& a) {
-  fprintf(out, "\ntiming           %-24s %s\n", "requested", "achieved");
+  const AgainstTable table(out, "timing");
+  table.rates(refreshHz(r), refreshHz(a), lineRateKHz(r), lineRateKHz(a), r.pixel_clock, a.pixel_clock);
   auto row = [&](const char* what, const std::string& requested, const std::string& achieved) {
-    fprintf(out, "  %-14s %-24s %s\n", what, requested.c_str(), achieved.c_str());
+    table.row(what, requested, achieved);
   };
-  row("refresh", fixed("%.4f Hz", refreshHz(r)), fixed("%.4f Hz", refreshHz(a)) +
-                                                     fixed(", %+.4f Hz", refreshHz(a) - refreshHz(r)));
-  row("line rate", fixed("%.4f kHz", lineRateKHz(r)), fixed("%.4f kHz", lineRateKHz(a)));
-  row("pixel clock", fixed("%.6f MHz", r.pixel_clock), fixed("%.6f MHz", a.pixel_clock));
   row("horizontal", positions(r.h_display, r.h_sync_start, r.h_sync_end, r.h_total),
       positions(a.h_display, a.h_sync_start, a.h_sync_end, a.h_total));
   row("vertical", positions(r.v_display, r.v_sync_start, r.v_sync_end, r.v_total),
@@ -191,6 +210,19 @@ void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timi
     ++compromises;
   }
   if (compromises == 0) fprintf(out, "  compromise     none\n");
+}
+
+void printGenerated(FILE* out, int width, int height, const SiS6326Generated& g) {
+  const AgainstTable table(out, "generated");
+  const SiS6326Timing& a = g.mode.achieved;
+  table.row("size", std::to_string(width) + "x" + std::to_string(height),
+            std::to_string(g.width) + "x" + std::to_string(g.height) + (a.interlace ? " interlaced" : " progressive"));
+  table.rates(g.refresh_requested, g.refresh, g.line_rate_requested / 1000, g.line_rate / 1000, g.clock_requested,
+              g.clock);
+  table.row("horizontal", "-", positions(a.h_display, a.h_sync_start, a.h_sync_end, a.h_total));
+  table.row("vertical", "-", positions(a.v_display, a.v_sync_start, a.v_sync_end, a.v_total));
+  for (int i = 0; i < g.note_count; ++i) fprintf(out, "  compromise     %s\n", g.notes[i]);
+  if (g.note_count == 0) fprintf(out, "  compromise     none\n");
 }
 
 void printMonitorCheck(FILE* out, const Monitor& m, const MonitorCheck& c,

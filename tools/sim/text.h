@@ -21,6 +21,10 @@ void printSummary(FILE* out, const RunRecord& run, const Signal& signal, const B
 // (refresh, line rate, clock, positions), then each compromise made.
 void printRequestedAchieved(FILE* out, const SiS6326Timing& requested, const SiS6326Timing& achieved);
 
+// A generated mode: the size and rates asked for against what the chip makes,
+// the achieved positions, then each compromise the generator made.
+void printGenerated(FILE* out, int width, int height, const SiS6326Generated& generated);
+
 void printMonitorCheck(FILE* out, const Monitor& range, const MonitorCheck& check,
                        const std::string& signalName, double tolerancePercent);
 
