@@ -8,10 +8,15 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef __DJGPP__
+#include <malloc.h>  // memalign: DJGPP's C library has no aligned_alloc
+#endif
+
 namespace lowscan::alloc {
 namespace {
 
-std::atomic<uint64_t> allocations{0};
+// 32 bits: a 64-bit atomic needs cmpxchg8b, which DOSBox's processor lacks.
+std::atomic<uint32_t> allocations{0};
 std::atomic<int> openWindows{0};
 
 void note() {
@@ -29,7 +34,11 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
   note();
   const std::size_t a = static_cast<std::size_t>(align);
   const std::size_t rounded = (size + a - 1) / a * a;
+#ifdef __DJGPP__
+  if (void* p = memalign(a, rounded ? rounded : a)) return p;
+#else
   if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
+#endif
   throw std::bad_alloc();
 }
 
@@ -37,7 +46,7 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
 
 Window::Window() : start_(allocations.load()) { openWindows.fetch_add(1); }
 Window::~Window() { openWindows.fetch_sub(1); }
-uint64_t Window::count() const { return allocations.load() - start_; }
+uint64_t Window::count() const { return uint32_t(allocations.load() - start_); }
 
 }  // namespace lowscan::alloc
 

@@ -24,7 +24,7 @@ class Window {
   uint64_t count() const;  // allocations since the window opened
 
  private:
-  uint64_t start_;
+  uint32_t start_;
 };
 
 }  // namespace lowscan::alloc

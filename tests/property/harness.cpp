@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "entry/settings.h"
 #include "modes/modes.h"
 #include "sis6326.h"
+#include "support/chip_test.h"
 
 namespace lowscan::property {
 
@@ -558,34 +560,26 @@ bool sameChip(const Snapshot& a, const Snapshot& b) {
 // What an earlier mode set might have left: a no-mode or report-only call keeps it.
 constexpr SavedModeState EARLIER = {0x1234, 2, 1280, 247, 6, 3};
 
-// A log that collects in memory; null when the run has no log.
+// A log that collects what the driver writes; null when the run has no log.
 class LogCapture {
  public:
   explicit LogCapture(bool on) {
-    if (on) file_ = open_memstream(&buffer_, &size_);
-    errorlog = file_;
+    if (on) stream_.emplace();
+    errorlog = on ? stream_->stream() : nullptr;
   }
-  ~LogCapture() {
-    errorlog = nullptr;
-    if (file_) fclose(file_);
-    free(buffer_);
-  }
+  ~LogCapture() { errorlog = nullptr; }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
   // What was written since the last take.
   std::string take() {
-    if (!file_) return {};
-    fflush(file_);
-    std::string t(buffer_ + taken_, size_ - taken_);
-    taken_ = size_;
+    if (!stream_) return {};
+    std::string t = stream_->text();
+    stream_->clear();
     return t;
   }
 
  private:
-  FILE* file_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
-  size_t taken_ = 0;
+  std::optional<test::CapturedStream> stream_;
 };
 
 // What one run did, for comparing the runs with and without a log.
@@ -626,7 +620,7 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
   applySettings(c.settings);
   restoreSavedModeState(EARLIER);
   LogCapture log(logOn);
-  if (logOn && !errorlog) f.add("setup", "open_memstream failed: the run has no log to check");
+  if (logOn && !errorlog) f.add("setup", "tmpfile failed: the run has no log to check");
   const std::bitset<256> none;
   const std::bitset<256> tuning = flaggedTuning(c.settings);
 

@@ -1,6 +1,6 @@
 #include "support/chip_test.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <sstream>
 
 #include "entry/settings.h"
@@ -21,30 +21,34 @@ void restoreInitialState() {
   clearSavedModeState();
 }
 
-// Without the stream a test that logs would run with no log at all and could
-// pass on what it never saw, so the failure is the test's.
-CapturedStream::CapturedStream() {
-  file_ = open_memstream(&buffer_, &size_);
-  if (!file_) ADD_FAILURE() << "open_memstream failed: no stream to capture into";
+// A temporary file rather than a memory stream: every C library has one,
+// DJGPP's included. What was written since the last clear() lies between
+// start_ and the current position. Without the stream a test that logs would
+// run with no log at all and could pass on what it never saw, so the failure
+// is the test's.
+CapturedStream::CapturedStream() : file_(std::tmpfile()) {
+  if (!file_) ADD_FAILURE() << "tmpfile failed: no stream to capture into";
 }
 
 CapturedStream::~CapturedStream() {
-  if (file_) fclose(file_);
-  free(buffer_);
+  if (file_) std::fclose(file_);
 }
 
 std::string CapturedStream::text() {
   if (!file_) return {};
-  fflush(file_);
-  return std::string(buffer_ ? buffer_ : "", size_);
+  std::fflush(file_);
+  const long end = std::ftell(file_);
+  std::string t(static_cast<size_t>(end - start_), '\0');
+  std::fseek(file_, start_, SEEK_SET);
+  t.resize(std::fread(t.data(), 1, t.size(), file_));
+  std::fseek(file_, end, SEEK_SET);
+  return t;
 }
 
 void CapturedStream::clear() {
   if (!file_) return;
-  fflush(file_);
-  rewind(file_);
-  fflush(file_);
-  size_ = 0;
+  std::fflush(file_);
+  start_ = std::ftell(file_);
 }
 
 SiS6326Model::Config testConfig() {

@@ -34,8 +34,7 @@ class CapturedStream {
 
  private:
   FILE* file_ = nullptr;
-  char* buffer_ = nullptr;
-  size_t size_ = 0;
+  long start_ = 0;
 };
 
 // Unlocked chip with the device on the PCI BIOS, stepping beam, transcript on.
