@@ -8,10 +8,15 @@
 #include <libxml/xpathInternals.h>
 #endif
 #include <spawn.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,7 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{{"--selector", "31"},
                     1,
                     {"sis6326: use 31KHz\n", "  driver         no catalogue mode fits the request; nothing set\n",
-                     "  on the wire    640x480, not a catalogue mode (the host's mode)\n", "31.469 kHz"}},
+                     "  on the wire    640x480, not a catalogue mode (the host's mode)\n", "31.469 kHz",
+                     "  selector       31: the catalogue has no 31 kHz modes, so no mode can be set\n"}},
+        SummaryCase{{"--selector", "931535", "--display", "320x240"},
+                    0,
+                    {"  mode           320x240, 15 kHz class\n",
+                     "  selector       931535: the catalogue has no 35 kHz, over-31 kHz modes; only its 15 and 24 kHz "
+                     "classes can set one\n"}},
+        SummaryCase{{"--selector", "7"},
+                    1,
+                    {"  selector       7 names no frequency class (two digits each: 15 24 31 35 93), so no mode can "
+                     "be set\n"}},
+        // Sizes as people write them.
+        SummaryCase{{"--size", "320X240"}, 0, {"  mode           320x240, 15 kHz class\n"}},
+        SummaryCase{{"--mode", "400X304H"}, 0, {"  mode           400x304h, 24 kHz class\n"}},
+        SummaryCase{{"--size", "320\u00d7240", "--display", "312\u00d7240"},
+                    0,
+                    {"  mode           320x240, 15 kHz class\n", "  picture        312x240 at 0,0 in display memory\n"}},
         // Report only: the chip keeps the host's 31 kHz mode and is never masked.
         SummaryCase{{"--info-only", "--threshold-high"},
                     0,
@@ -251,7 +272,7 @@ TEST(SimRun, TraceNamesTheRegisters) {
   EXPECT_THAT(o.out, Not(HasSubstr("\nout 3D4 ")));
   EXPECT_EQ(runSim({"--trace=named"}).err,
             "lowscan-sim: --trace: 'named' is not a form of the transcript (only 'raw')\n"
-            "Usage: lowscan-sim [OPTION]...\nTry 'lowscan-sim --help' for more information.\n");
+            "Try 'lowscan-sim --help' for more information.\n");
 }
 
 // ---------------------------------------------------------------- modelines
@@ -473,8 +494,7 @@ TEST_P(SimBadInput, OneLineAndTheUsageRunsNothing) {
   const Outcome o = runSim(c.args);
   EXPECT_EQ(o.status, 2) << joined(c.args);
   EXPECT_EQ(o.out, "");
-  EXPECT_EQ(o.err, "lowscan-sim: " + c.message + "\nUsage: lowscan-sim [OPTION]...\n"
-                   "Try 'lowscan-sim --help' for more information.\n");
+  EXPECT_EQ(o.err, "lowscan-sim: " + c.message + "\nTry 'lowscan-sim --help' for more information.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -483,6 +503,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--bogus"}, "unknown or ambiguous option '--bogus'"},
         BadInput{{"--center", "3"}, "unknown or ambiguous option '--center'"},
         BadInput{{"-x"}, "unknown option '-x'"},
+        BadInput{{"--list", "-xh"}, "unknown option '-x'"},  // a short option's cluster after a long option
+        BadInput{{"-hx"}, "unknown option '-x'"},
+        BadInput{{"--help=yes"}, "option '--help' takes no value"},
+        BadInput{{"--si"}, "option '--size' needs a value"},
+        BadInput{{"--mode", "640x480"}, "--mode: no catalogue mode is named '640x480' (did you mean '640x480i'? see --list)"},
+        BadInput{{"--mode", "320x24"}, "--mode: no catalogue mode is named '320x24' (did you mean '320x240'? see --list)"},
+        // Echoed values: control characters and stray bytes escaped, long ones cut.
+        BadInput{{"--size", "\x1b[31mx240"}, "--size width: '\\x1B[31m' is not a whole number"},
+        BadInput{{"--offset", "1\n2"}, "--offset: expected X,Y, got '1\\n2'"},
+        BadInput{{"--mode", "a\\b\x9b\xc2\x9b\xe2\x82"}, "--mode: no catalogue mode is named 'a\\\\b\\x9B\\xC2\\x9B\\xE2\\x82' (see --list)"},
+        BadInput{{"--mode", "\xc3\xa9t\xc3\xa9"}, "--mode: no catalogue mode is named '\xc3\xa9t\xc3\xa9' (see --list)"},
+        BadInput{{"--mode", std::string(70, 'a')}, "--mode: no catalogue mode is named '" + std::string(64, 'a') + "...' (see --list)"},
+        BadInput{{"--mode", std::string(63, 'a') + "\xc3\xa9z"},
+                 "--mode: no catalogue mode is named '" + std::string(63, 'a') + "\xc3\xa9...' (see --list)"},
+        BadInput{{"stray\x07"}, "unexpected argument 'stray\\x07'"},
         BadInput{{"--size"}, "option '--size' needs a value"},
         BadInput{{"--list=yes"}, "option '--list' takes no value"},
         BadInput{{"--size", "0x"}, "--size: expected WIDTHxHEIGHT, got '0x'"},
@@ -668,6 +703,98 @@ TEST(SimSvg, TimingBarsCarryTheMeasuredPositions) {
   EXPECT_EQ(svg.value(v + "[@class='back-porch']/@data-to"), "263");
   EXPECT_EQ(svg.count("//s:g[@id='raster']/s:rect[@class='hsync']"), 1);
   EXPECT_EQ(svg.count("//s:g[@id='raster']/s:rect[@class='vsync']"), 1);
+}
+
+// "--svg -": standard output is the picture alone, the run's text goes to
+// standard error.
+TEST(SimSvg, DashWritesThePictureAloneToStandardOutput) {
+  TempDir dir;
+  const Outcome o = runSim({"--svg", "-"});
+  ASSERT_EQ(o.status, 0);
+  EXPECT_THAT(o.out, StartsWith("<?xml"));
+  std::ofstream(dir.file("out.svg"), std::ios::binary) << o.out;
+  SvgDocument svg(dir.file("out.svg"));
+  ASSERT_TRUE(svg.parsed());
+  EXPECT_EQ(svg.count("//s:g[@id='horizontal']"), 1);
+  EXPECT_THAT(o.err, HasSubstr("\nlowscan-sim: measured on the simulated SiS 6326\n"));
+  EXPECT_THAT(o.err, HasSubstr("\nsvg: written to standard output\n"));
+}
+
+// lowscan-sim with files limited to `bytes` (writes past it fail with EFBIG):
+// its exit status; standard error into *err.
+int runSimWithFileLimit(const std::vector<std::string>& args, rlim_t bytes, std::string* err) {
+  TempDir dir;
+  const std::string errPath = dir.file("err");
+  std::vector<std::string> words{LOWSCAN_SIM_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead
+    const int null = open("/dev/null", O_RDWR), errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(errFd, 2);
+    execv(LOWSCAN_SIM_PATH, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *err = slurp(errPath);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> entries(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The picture's file is replaced whole at the end of the run, through a
+// link, with its permissions, or not at all; a path that is no regular file
+// is refused before the run (a FIFO would block the open until a reader came).
+TEST(SimSvg, TheFileIsReplacedWholeOrNotAtAll) {
+  TempDir dir;
+  const std::string file = dir.file("mode.svg"), link = dir.file("link.svg");
+  std::ofstream(file) << "old";
+  chmod(file.c_str(), 0640);
+  ASSERT_EQ(symlink("mode.svg", link.c_str()), 0);
+
+  std::string err;
+  EXPECT_EQ(runSimWithFileLimit({"--svg", link}, 4096, &err), 1) << "the picture is bigger than 4 KiB";
+  EXPECT_EQ(err, "lowscan-sim: --svg: cannot write '" + dir.file("mode.$vg") + "': File too large\n");
+  EXPECT_EQ(slurp(file), "old");
+  EXPECT_EQ(entries(dir.file("")), (std::vector<std::string>{"link.svg", "mode.svg"})) << "nothing left beside it";
+
+  ASSERT_EQ(runSim({"--svg", link}).status, 0);
+  EXPECT_THAT(slurp(file), StartsWith("<?xml"));
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(dir.file("")), (std::vector<std::string>{"link.svg", "mode.svg"}));
+
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // so that a writer would not block
+  for (const auto& [path, kind] : {std::pair{fifo, "a FIFO"}, std::pair{dir.file(""), "a directory"}}) {
+    const Outcome o = runSim({"--svg", path});
+    EXPECT_EQ(o.status, 2) << path;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "lowscan-sim: --svg: cannot write '" + path + "': it is " + kind +
+                         ", not a regular file\nTry 'lowscan-sim --help' for more information.\n");
+  }
+  close(reader);
 }
 
 // The raster starts each line at the end of sync, so the picture's place

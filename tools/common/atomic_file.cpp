@@ -38,9 +38,12 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     error = reason("cannot write", temp, errno);
     return false;
   }
+  // A file replaced keeps its permissions (a private file stays private).
+  struct stat old {};
+  bool ok = stat(path.c_str(), &old) != 0 || fchmod(fileno(f), old.st_mode & 07777) == 0;
   // Every step is checked: a short write, a failed flush (where a full disk
   // usually shows), the sync to the disk and the close.
-  bool ok = std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
+  ok = ok && std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
   ok = ok && std::fflush(f) == 0;
   ok = ok && fsync(fileno(f)) == 0;
   int saved = errno;

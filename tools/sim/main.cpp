@@ -5,12 +5,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "entry/program.h"
+#include "sim/echo.h"
 #include "sim/measure.h"
 #include "sim/options.h"
+#include "sim/output_file.h"
 #include "sim/run.h"
 #include "sim/svg.h"
 #include "sim/text.h"
@@ -22,7 +25,14 @@ namespace {
 constexpr int EXIT_FAILED_CHECK = 1;
 constexpr int EXIT_BAD_INPUT = 2;
 
-int runOnce(const Options& o, FILE* svgFile) {
+// Where the picture goes: a file replaced whole, or, for "--svg -", the
+// descriptor standard output had before the text was moved to standard error.
+struct SvgOutput {
+  ReplacedFile file;
+  int fd = -1;  // "--svg -"
+};
+
+int runOnce(const Options& o, const SvgOutput* svgOut) {
   SiS6326Model chip(chipConfig(o.trace));
   // The driver's log and console lines go to standard output as written.
   const SiS6326Mode* custom = o.timing ? &o.timing->mode : o.generated ? &o.generated->mode.mode : nullptr;
@@ -38,6 +48,7 @@ int runOnce(const Options& o, FILE* svgFile) {
     fputs((o.traceRaw ? rawTranscript(run.transcript) : namedTranscript(run.transcript)).c_str(), stdout);
   }
   printSummary(stdout, run, signal, beam, placement);
+  if (!o.selectorNote.empty()) printf("  selector       %s\n", o.selectorNote.c_str());
   if (o.timing && run.modeSet()) printRequestedAchieved(stdout, o.timing->requested, o.timing->mode.achieved);
   if (o.generated && run.modeSet())
     printGenerated(stdout, o.generated->request.width, o.generated->request.height, o.generated->mode);
@@ -49,14 +60,17 @@ int runOnce(const Options& o, FILE* svgFile) {
     failed = failed || !check.fits();
   }
   if (o.modeline) printf("\n%s\n", modeline(name, signal).c_str());
-  if (svgFile) {
+  if (svgOut) {
     const std::string svg = renderSvg(name, signal, placement, o.host);
-    const bool written = fwrite(svg.data(), 1, svg.size(), svgFile) == svg.size();
-    if (fclose(svgFile) != 0 || !written) {
-      fprintf(stderr, "lowscan-sim: could not write %s\n", o.svgPath.c_str());
+    fflush(stdout);
+    std::string why = svgOut->fd >= 0 ? writeAll(svgOut->fd, svg) : svgOut->file.replace(svg);
+    if (svgOut->fd >= 0 && close(svgOut->fd) != 0 && why.empty()) why = strerror(errno);
+    if (!why.empty()) {
+      if (svgOut->fd >= 0) why = "cannot write to standard output: " + why;
+      fprintf(stderr, "lowscan-sim: --svg: %s\n", safeMessage(why).c_str());
       return EXIT_FAILED_CHECK;
     }
-    printf("\nsvg: %s\n", o.svgPath.c_str());
+    printf("\nsvg: %s\n", svgOut->fd >= 0 ? "written to standard output" : o.svgPath.c_str());
   }
   return failed ? EXIT_FAILED_CHECK : 0;
 }
@@ -112,18 +126,25 @@ int run(int argc, char** argv) {
   }
   if (o.list) return runList(o);
 
-  // Open the picture's file first, so that a path that cannot be written
+  // Check the picture's file first, so that a path that cannot be written
   // stops the run before anything happens.
-  FILE* svgFile = nullptr;
-  if (!o.svgPath.empty()) {
-    svgFile = fopen(o.svgPath.c_str(), "w");
-    if (!svgFile) {
-      fprintf(stderr, "lowscan-sim: --svg: cannot write '%s': %s\n%s", o.svgPath.c_str(), strerror(errno),
-              usageLine());
+  if (o.svgPath.empty()) return runOnce(o, nullptr);
+  SvgOutput svg;
+  if (o.svgPath == "-") {
+    // Standard output carries the picture alone; the log, the summary and
+    // everything else the run prints go to standard error.
+    fflush(stdout);
+    svg.fd = dup(STDOUT_FILENO);
+    if (svg.fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+      fprintf(stderr, "lowscan-sim: --svg: cannot write to standard output: %s\n", strerror(errno));
       return EXIT_BAD_INPUT;
     }
+  } else if (const std::string why = svg.file.check(o.svgPath); !why.empty()) {
+    fprintf(stderr, "lowscan-sim: --svg: cannot write '%s': %s\n%s", shown(o.svgPath).c_str(), why.c_str(),
+            usageLine());
+    return EXIT_BAD_INPUT;
   }
-  return runOnce(o, svgFile);
+  return runOnce(o, &svg);
 }
 
 }  // namespace

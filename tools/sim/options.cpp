@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "sim/echo.h"
 #include "sim/run.h"
 
 namespace lowscan::tool {
@@ -85,11 +87,11 @@ int toInt(const std::string& text, long lo, long hi, const std::string& what) {
   bool digits = !text.empty();
   for (size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0; i < text.size(); ++i)
     if (text[i] < '0' || text[i] > '9') digits = false;
-  if (!digits || text == "-" || text == "+") throw Failure{what + ": '" + text + "' is not a whole number"};
+  if (!digits || text == "-" || text == "+") throw Failure{what + ": '" + shown(text) + "' is not a whole number"};
   errno = 0;
   const long v = std::strtol(s, nullptr, 10);
   if (errno == ERANGE || v < lo || v > hi)
-    throw Failure{what + ": " + text + " is out of range (" + std::to_string(lo) + " to " +
+    throw Failure{what + ": " + shown(text) + " is out of range (" + std::to_string(lo) + " to " +
                   std::to_string(hi) + ")"};
   return int(v);
 }
@@ -99,32 +101,83 @@ std::pair<std::string, std::string> split(const std::string& text, char sep, con
                                           const char* form) {
   const size_t at = text.find(sep);
   if (at == std::string::npos || at == 0 || at + 1 == text.size())
-    throw Failure{what + ": expected " + form + ", got '" + text + "'"};
+    throw Failure{what + ": expected " + form + ", got '" + shown(text) + "'"};
   return {text.substr(0, at), text.substr(at + 1)};
 }
 
-void parseSize(const std::string& arg, HostSettings& host) {
+// A size as people write it: 320x240, 320X240 or 320×240 (the
+// multiplication sign in UTF-8).
+std::string sizeText(const std::string& text) {
+  std::string s;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == 'X') {
+      s += 'x';
+    } else if (text.compare(i, 2, "\xC3\x97") == 0) {
+      s += 'x';
+      ++i;
+    } else {
+      s += text[i];
+    }
+  }
+  return s;
+}
+
+void parseSize(const std::string& text, HostSettings& host) {
+  const std::string arg = sizeText(text);
   auto [w, h] = split(arg, 'x', "--size", "WIDTHxHEIGHT");
   const int width = toInt(w, INT_MIN, INT_MAX, "--size width");
   const int height = toInt(h, INT_MIN, INT_MAX, "--size height");
   // 0x0 takes the size from the host's picture; anything else is a size.
   if (!(width == 0 && height == 0)) {
     if (width < MIN_MODE_WIDTH || width > MAX_MODE_WIDTH)
-      throw Failure{"--size width: " + w + " is out of range (" + std::to_string(MIN_MODE_WIDTH) +
+      throw Failure{"--size width: " + shown(w) + " is out of range (" + std::to_string(MIN_MODE_WIDTH) +
                     " to " + std::to_string(MAX_MODE_WIDTH) +
                     ", or 0x0; a frequency-class selector goes with --selector)"};
     if (height < 1 || height > MAX_LINES)
-      throw Failure{"--size height: " + h + " is out of range (1 to " + std::to_string(MAX_LINES) + ")"};
+      throw Failure{"--size height: " + shown(h) + " is out of range (1 to " + std::to_string(MAX_LINES) + ")"};
   }
   host.gfxWidth = width;
   host.gfxHeight = height;
 }
 
-void parseSelector(const std::string& arg, HostSettings& host) {
+// The classes a selector names, two decimal digits each from the lowest, as
+// the driver decodes them; the catalogue has modes in the first two only.
+struct SelectorClass {
+  int code;
+  const char* name;
+  bool hasModes;
+};
+constexpr SelectorClass SELECTOR_CLASSES[] = {
+    {15, "15 kHz", true}, {24, "24 kHz", true}, {31, "31 kHz", false},
+    {35, "35 kHz", false}, {93, "over-31 kHz", false},
+};
+
+// What to tell the user about a selector that can set no mode, or "".
+std::string selectorNote(int selector) {
+  std::string named, empty;
+  bool any = false, usable = false;
+  for (const SelectorClass& c : SELECTOR_CLASSES) {
+    bool found = false;
+    for (int v = selector; v != 0; v /= 100)
+      if (v % 100 == c.code) found = true;
+    if (!found) continue;
+    any = true;
+    usable = usable || c.hasModes;
+    if (!c.hasModes) empty += std::string(empty.empty() ? "" : ", ") + c.name;
+  }
+  if (!any)
+    return std::to_string(selector) + " names no frequency class (two digits each: 15 24 31 35 93), so no mode can be set";
+  if (empty.empty()) return "";
+  return std::to_string(selector) + ": the catalogue has no " + empty + " modes" +
+         (usable ? "; only its 15 and 24 kHz classes can set one" : ", so no mode can be set");
+}
+
+void parseSelector(const std::string& arg, Options& o) {
   const int v = toInt(arg, INT_MIN, INT_MAX, "--selector");
   if (v >= MIN_MODE_WIDTH && v <= MAX_MODE_WIDTH)
-    throw Failure{"--selector: " + arg + " is a mode width, not a selector (use --size)"};
-  host.gfxWidth = v;
+    throw Failure{"--selector: " + shown(arg) + " is a mode width, not a selector (use --size)"};
+  o.host.gfxWidth = v;
+  o.selectorNote = selectorNote(v);
 }
 
 // Parsed and built here, so that a modeline the chip cannot make stops the
@@ -139,7 +192,8 @@ CustomTiming parseTiming(const std::string& arg) {
 }
 
 // "WxH" or "WxH@HZ", the refresh a plain decimal number.
-GenerateRequest parseGenerate(const std::string& arg) {
+GenerateRequest parseGenerate(const std::string& text) {
+  const std::string arg = sizeText(text);
   const size_t at = arg.find('@');
   auto [w, h] = split(arg.substr(0, at), 'x', "--generate", "WIDTHxHEIGHT[@HZ]");
   GenerateRequest r;
@@ -152,7 +206,7 @@ GenerateRequest parseGenerate(const std::string& arg) {
     r.refresh = std::strtod(hz.c_str(), &end);
     if (hz.empty() || hz.find_first_not_of("0123456789.") != std::string::npos || end != hz.c_str() + hz.size() ||
         errno != 0 || !(r.refresh > 0))
-      throw Failure{"--generate: refresh '" + hz + "' is not a rate in Hz above 0"};
+      throw Failure{"--generate: refresh '" + shown(hz) + "' is not a rate in Hz above 0"};
   }
   return r;
 }
@@ -180,8 +234,8 @@ double toPercent(const std::string& text) {
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
       end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v))
-    throw Failure{"--tolerance: '" + text + "' is not a percentage"};
-  if (v > 100) throw Failure{"--tolerance: " + text + " is out of range (0 to 100)"};
+    throw Failure{"--tolerance: '" + shown(text) + "' is not a percentage"};
+  if (v > 100) throw Failure{"--tolerance: " + shown(text) + " is out of range (0 to 100)"};
   return v;
 }
 
@@ -223,10 +277,7 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
 
 }  // namespace
 
-const char* usageLine() {
-  return "Usage: lowscan-sim [OPTION]...\n"
-         "Try 'lowscan-sim --help' for more information.\n";
-}
+const char* usageLine() { return "Try 'lowscan-sim --help' for more information.\n"; }
 
 const char* helpText() {
   return "Usage: lowscan-sim [OPTION]...\n"
@@ -283,7 +334,9 @@ const char* helpText() {
          "                           polarity 0 = negative, interlaced lines per frame)\n"
          "  --tolerance PERCENT      how far a rate may lie outside the monitor's range\n"
          "                           (default 0)\n"
-         "  --svg FILE               draw the timing and the raster into FILE\n"
+         "  --svg FILE               draw the timing and the raster into FILE, replaced\n"
+         "                           whole at the end of the run; '-': to standard output,\n"
+         "                           and everything else the run prints to standard error\n"
          "  --trace[=raw]            the chip's bus transcript, one folded event per line,\n"
          "                           registers by name (CR11 = 0E); raw: ports and bytes\n"
          "  -h, --help               show this help\n"
@@ -305,16 +358,18 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
       if (c == -1) break;
       const std::string arg = optarg ? optarg : "";
       switch (c) {
-        case '?': {
-          const std::string bad = argv[optind - 1];
-          // A known long option that got "=value" though it takes none.
-          if (optopt && bad.rfind("--", 0) == 0)
+        case '?':
+          // optopt: a known long option's value when it got "=value" though
+          // it takes none ('h' stands for --help, the only short option);
+          // another character for an unknown short option, wherever it sits
+          // in a cluster (argv[optind - 1] is then not its word); 0 for an
+          // unknown or ambiguous long option, whose word optind has passed.
+          if (optopt >= OPT_SIZE || optopt == 'h')
             throw Failure{"option '" + optionName(optopt) + "' takes no value"};
-          if (optopt) throw Failure{std::string("unknown option '-") + char(optopt) + "'"};
-          throw Failure{"unknown or ambiguous option '" + bad + "'"};
-        }
+          if (optopt) throw Failure{"unknown option '-" + shown(std::string(1, char(optopt))) + "'"};
+          throw Failure{"unknown or ambiguous option '" + shown(argv[optind - 1]) + "'"};
         case ':':
-          throw Failure{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
+          throw Failure{"option '" + optionName(optopt) + "' needs a value"};
         case 'h':
           o.help = true;
           break;
@@ -328,11 +383,17 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           o.host.use24KHz = 1;
           break;
         case OPT_SELECTOR:
-          parseSelector(arg, o.host);
+          parseSelector(arg, o);
           break;
         case OPT_MODE: {
-          const CatalogueMode* m = findMode(arg);
-          if (!m) throw Failure{"--mode: no catalogue mode is named '" + arg + "' (see --list)"};
+          std::string name = sizeText(arg);
+          for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+          const CatalogueMode* m = findMode(name);
+          if (!m) {
+            const CatalogueMode* near = closestMode(name);
+            throw Failure{"--mode: no catalogue mode is named '" + shown(arg) + "' (" +
+                          (near ? "did you mean '" + near->name + "'? " : "") + "see --list)"};
+          }
           requestMode(*m, o.host);
           break;
         }
@@ -343,7 +404,7 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           o.generate = parseGenerate(arg);
           break;
         case OPT_DISPLAY: {
-          auto [w, h] = split(arg, 'x', "--display", "COLUMNSxLINES");
+          auto [w, h] = split(sizeText(arg), 'x', "--display", "COLUMNSxLINES");
           o.host.displayColumns = toInt(w, 0, MAX_PICTURE, "--display columns");
           o.host.displayLines = toInt(h, 0, MAX_PICTURE, "--display lines");
           break;
@@ -405,7 +466,8 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           o.svgPath = arg;
           break;
         case OPT_TRACE:
-          if (optarg && arg != "raw") throw Failure{"--trace: '" + arg + "' is not a form of the transcript (only 'raw')"};
+          if (optarg && arg != "raw")
+            throw Failure{"--trace: '" + shown(arg) + "' is not a form of the transcript (only 'raw')"};
           o.trace = true;
           o.traceRaw = optarg != nullptr;
           break;
@@ -414,13 +476,12 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
       }
       seen.push_back(c);
     }
-    if (optind < argc) throw Failure{"unexpected argument '" + std::string(argv[optind]) + "'"};
+    if (optind < argc) throw Failure{"unexpected argument '" + shown(argv[optind]) + "'"};
     if (!o.help && !o.version) {
       checkCombinations(o, seen);
       if (o.generate) generate(o);
-    }
-  } catch (const Failure& f) {
-    out.error = f.message;
+    }  } catch (const Failure& f) {
+    out.error = safeMessage(f.message);  // messages of the driver's parsers echo values too
   }
   return out;
 }

@@ -47,6 +47,7 @@ struct Options {
   std::optional<Monitor> monitor;
   double tolerancePercent = 0;
   std::string svgPath;
+  std::string selectorNote;  // --selector names a class the catalogue has no mode in
 };
 
 struct ParseOutcome {

@@ -1,5 +1,7 @@
 #include "sim/run.h"
 
+#include <algorithm>
+
 #include "entry/program.h"
 #include "entry/settings.h"
 #include "lowscan/platform.h"
@@ -40,6 +42,40 @@ const CatalogueMode* findMode(const std::string& name) {
   for (const CatalogueMode& m : catalogueModes())
     if (m.name == name) return &m;
   return nullptr;
+}
+
+namespace {
+
+// Edits (insert, delete, change one character) that turn a into b.
+size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+const CatalogueMode* closestMode(const std::string& name) {
+  constexpr size_t NEAR = 2;
+  const CatalogueMode* best = nullptr;
+  size_t bestDistance = NEAR + 1;
+  for (const CatalogueMode& m : catalogueModes()) {
+    const size_t d = editDistance(name, m.name);
+    if (d < bestDistance) {
+      best = &m;
+      bestDistance = d;
+    }
+  }
+  return best;
 }
 
 void requestMode(const CatalogueMode& mode, HostSettings& host) {

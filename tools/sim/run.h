@@ -27,6 +27,9 @@ struct CatalogueMode {
 // Every mode once: the 15 kHz class first, then the 24 kHz class, each in list order.
 const std::vector<CatalogueMode>& catalogueModes();
 const CatalogueMode* findMode(const std::string& name);
+// The mode whose name is fewest edits away, if two edits or fewer reach it
+// (640x480 -> 640x480i); the first in catalogue order of those as near.
+const CatalogueMode* closestMode(const std::string& name);
 // The requested size and class that make the driver pick this mode.
 void requestMode(const CatalogueMode& mode, HostSettings& host);
 
