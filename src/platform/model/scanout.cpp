@@ -17,6 +17,9 @@ bool within(int position, int start, int end, int total) {
   return d < length;
 }
 
+// Rounded to the nearest whole pixel (DJGPP's C++ library has no std::lround).
+int nearest(double value) { return int(std::floor(value + 0.5)); }
+
 int wrap(int value, int total) {
   const int r = value % total;
   return r < 0 ? r + total : r;
@@ -79,8 +82,8 @@ Outline overscanOutline(const ScanoutInput& in) {
   const TubeWindow* w = &TUBE_WINDOWS[0];
   while (lineRateKHz >= w->maxLineRateKHz) ++w;
   const int rows = in.interlaced ? 2 : 1;
-  return {int(std::lround(w->startUs * in.pixelClockMHz)), w->startLine * rows,
-          int(std::lround(w->widthUs * in.pixelClockMHz)), w->lines * rows};
+  return {nearest(w->startUs * in.pixelClockMHz), w->startLine * rows,
+          nearest(w->widthUs * in.pixelClockMHz), w->lines * rows};
 }
 
 ModelFrame renderFrame(const ScanoutInput& in, const ScanoutOptions& options) {
