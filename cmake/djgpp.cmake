@@ -36,6 +36,10 @@ if(DJGPP_SYSROOT)
   set(CMAKE_SYSROOT "${DJGPP_SYSROOT}")
   set(CMAKE_FIND_ROOT_PATH "${DJGPP_SYSROOT}")
 endif()
+# std::lround and the other C99 functions of <cmath>, which DJGPP's
+# libstdc++ may leave out of std (djgpp_cmath.h).
+set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/djgpp_cmath.h")
+
 # Programs run on the build machine; libraries and headers come from the target.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

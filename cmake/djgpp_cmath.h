@@ -1,14 +1,17 @@
-// Read before every source of the DOS test programs. DJGPP's libstdc++ is
-// built without the C99 part of <cmath>: its C library's <math.h> has these
-// functions, but std does not name them. The tests call them as std::.
-#ifndef LOWSCAN_TESTS_DOS_CMATH_H
-#define LOWSCAN_TESTS_DOS_CMATH_H
+// Read before every C++ source of a build with cmake/djgpp.cmake. DJGPP's
+// libstdc++ may be built without the C99 part of <cmath> (then
+// _GLIBCXX_USE_C99_MATH_TR1 is not defined): its C library's <math.h> has
+// these functions, but std does not name them. This names them there, so
+// that std::lround and the rest compile as on any other target.
+#ifndef LOWSCAN_DJGPP_CMATH_H
+#define LOWSCAN_DJGPP_CMATH_H
 
 #ifdef __cplusplus
 #include <math.h>
 
 #include <cmath>
 
+#if defined(__DJGPP__) && !defined(_GLIBCXX_USE_C99_MATH_TR1)
 namespace std {
 using ::acosh;
 using ::asinh;
@@ -37,6 +40,7 @@ using ::round;
 using ::scalbn;
 using ::trunc;
 }  // namespace std
+#endif
 #endif
 
 #endif
