@@ -40,20 +40,26 @@ int main(void) {
     }
     resetSiS6326_15KHz();
   }
-  errorlog = NULL;
-  if (log) fclose(log);
-
-  {
+  if (status == 0) {
+    /* A mode generated for a game's size and refresh inside a monitor's range. */
     SiS6326MonitorRange range;
     SiS6326Scan scan = {15780.8, 59.99, 480, 1, 0, 0};
-    char why[SIS6326_MONITOR_ERROR_SIZE];
+    SiS6326Generated generated;
+    char why[SIS6326_MONITOR_ERROR_SIZE] = "";
     if (!SiS6326_ParseMonitorRange("arcade_15", &range, why, sizeof why)) {
       fprintf(stderr, "c host: %s\n", why);
       status = 1;
     } else if (!SiS6326_CheckMonitorRange(&range, &scan, 0.0, NULL)) {
       fprintf(stderr, "c host: 640x480i does not fit arcade_15\n");
       status = 1;
+    } else if (!SiS6326_GenerateMode(384, 224, 59.637, &range, 0.0, &generated, why, sizeof why) ||
+               SiS6326_SetMode(&generated.mode) != 1) {
+      fprintf(stderr, "c host: 384x224@59.637: %s\n", why);
+      status = 1;
     }
+    resetSiS6326_15KHz();
   }
+  errorlog = NULL;
+  if (log) fclose(log);
   return status;
 }
