@@ -25,8 +25,8 @@ namespace lowscan {
 
 namespace {
 
-constexpr int64_t H_MARGIN = 8;  // pixels
-constexpr int64_t V_MARGIN = 1;  // lines
+constexpr int64_t H_MARGIN = CENTER_X_MARGIN;
+constexpr int64_t V_MARGIN = CENTER_Y_MARGIN;
 
 // roomLater: how far the pulse may move later; roomEarlier: how far earlier.
 int64_t limitShift(int shift, int64_t roomLater, int64_t roomEarlier) {

@@ -54,7 +54,10 @@ void EnableFlip();
 void DisableFlip();
 void SetFlipAddress(uint32_t address);
 
-// Picture centring: move the sync pulse inside its blanking interval.
+// Picture centring: move the sync pulse inside its blanking interval, no
+// nearer the blank edge it moves towards than the margin.
+inline constexpr int CENTER_X_MARGIN = 8;  // pixels
+inline constexpr int CENTER_Y_MARGIN = 1;  // lines
 void SetCenterX(int shift);  // pixels, positive = later in the line
 void SetCenterY(int shift);  // lines, positive = later in the frame
 

@@ -1,6 +1,6 @@
-// Whether a scan keeps a monitor's limits: line and field rate (with a
-// tolerance), active lines against the progressive or interlaced pair, and
-// the two sync polarities.
+// Whether a scan keeps a monitor's limits: line and field rate (near within a
+// tolerance), active lines against the progressive or interlaced pair, and the
+// two sync polarities the monitor prefers; and the best of a monitor's ranges.
 #include <cmath>
 
 #include "sis6326_monitor.h"
@@ -9,8 +9,8 @@ namespace lowscan {
 
 namespace {
 
-// value against [lo, hi]: the signed distance from the range and, for a rate,
-// whether it lies within the tolerance of the bound it passes.
+// value against [lo, hi]: the signed distance from the range and its verdict.
+// A rate within the tolerance of the bound it passes is near.
 SiS6326LimitResult limit(double value, double lo, double hi, double tolerancePercent) {
   SiS6326LimitResult r{};
   r.value = value;
@@ -18,9 +18,43 @@ SiS6326LimitResult limit(double value, double lo, double hi, double tolerancePer
   r.max = hi;
   r.bound = value < lo ? lo : hi;
   r.distance = value < lo ? value - lo : value > hi ? value - hi : 0;
-  r.ok = r.distance == 0 || std::fabs(r.distance) <= tolerancePercent / 100 * r.bound;
-  r.tolerated = r.ok && r.distance != 0;
+  r.verdict = r.distance == 0                                                ? SIS6326_VERDICT_FITS
+              : std::fabs(r.distance) <= tolerancePercent / 100 * r.bound ? SIS6326_VERDICT_NEAR
+                                                                            : SIS6326_VERDICT_OUT;
+  r.ok = r.verdict != SIS6326_VERDICT_OUT;
+  r.tolerated = r.verdict == SIS6326_VERDICT_NEAR;
   return r;
+}
+
+SiS6326LimitResult polarity(int signalPositive, int monitorPositive) {
+  SiS6326LimitResult r = limit(signalPositive != 0, monitorPositive != 0, monitorPositive != 0, 0);
+  if (r.distance != 0) r.verdict = SIS6326_VERDICT_WARNING;
+  r.ok = 1;
+  r.tolerated = 0;
+  return r;
+}
+
+// How far outside, as a share of the bound passed, the furthest limit lies.
+double furthest(const SiS6326MonitorFit& f) {
+  double worst = 0;
+  for (int i = 0; i < SIS6326_LIMIT_HSYNC_POLARITY; ++i) {
+    const SiS6326LimitResult& l = f.limit[i];
+    const double share = l.bound != 0 ? std::fabs(l.distance / l.bound) : std::fabs(l.distance);
+    if (share > worst) worst = share;
+  }
+  return worst;
+}
+
+int outside(const SiS6326MonitorFit& f) {
+  int n = 0;
+  for (int i = 0; i < SIS6326_LIMIT_HSYNC_POLARITY; ++i) n += f.limit[i].verdict != SIS6326_VERDICT_FITS;
+  return n;
+}
+
+bool better(const SiS6326MonitorFit& a, const SiS6326MonitorFit& b) {
+  if (a.verdict != b.verdict) return a.verdict < b.verdict;
+  if (outside(a) != outside(b)) return outside(a) < outside(b);
+  return furthest(a) < furthest(b);
 }
 
 }  // namespace
@@ -38,12 +72,31 @@ extern "C" int SiS6326_CheckMonitorRange(const SiS6326MonitorRange* m, const SiS
   f.limit[SIS6326_LIMIT_ACTIVE_LINES] =
       interlaced ? limit(s->active_lines, m->interlaced_lines_min, m->interlaced_lines_max, 0)
                  : limit(s->active_lines, m->progressive_lines_min, m->progressive_lines_max, 0);
-  f.limit[SIS6326_LIMIT_HSYNC_POLARITY] =
-      limit(s->hsync_positive != 0, m->hsync_positive != 0, m->hsync_positive != 0, 0);
-  f.limit[SIS6326_LIMIT_VSYNC_POLARITY] =
-      limit(s->vsync_positive != 0, m->vsync_positive != 0, m->vsync_positive != 0, 0);
-  f.fits = 1;
-  for (const SiS6326LimitResult& l : f.limit) f.fits = f.fits && l.ok;
+  f.limit[SIS6326_LIMIT_HSYNC_POLARITY] = lowscan::polarity(s->hsync_positive, m->hsync_positive);
+  f.limit[SIS6326_LIMIT_VSYNC_POLARITY] = lowscan::polarity(s->vsync_positive, m->vsync_positive);
+  f.verdict = SIS6326_VERDICT_FITS;
+  for (const SiS6326LimitResult& l : f.limit) {
+    if (l.verdict == SIS6326_VERDICT_WARNING)
+      ++f.warnings;
+    else if (l.verdict > f.verdict)
+      f.verdict = l.verdict;
+  }
+  f.fits = f.verdict != SIS6326_VERDICT_OUT;
   if (fit) *fit = f;
   return f.fits;
+}
+
+extern "C" int SiS6326_CheckMonitor(const SiS6326Monitor* monitor, const SiS6326Scan* scan,
+                                    double tolerancePercent, SiS6326MonitorFit* fit) {
+  SiS6326MonitorFit best{};
+  best.verdict = SIS6326_VERDICT_OUT;
+  best.range = -1;
+  for (int i = 0; i < monitor->count && i < SIS6326_MONITOR_MAX_RANGES; ++i) {
+    SiS6326MonitorFit f;
+    SiS6326_CheckMonitorRange(&monitor->range[i], scan, tolerancePercent, &f);
+    f.range = i;
+    if (best.range < 0 || lowscan::better(f, best)) best = f;
+  }
+  if (fit) *fit = best;
+  return best.fits;
 }

@@ -15,7 +15,11 @@ struct MonitorPreset {
 extern const MonitorPreset MONITOR_PRESETS[];
 extern const int MONITOR_PRESET_COUNT;
 
+// The preset of this name, in any case, or nullptr.
 const MonitorPreset* findMonitorPreset(std::string_view name);
+
+// ASCII letters compared in either case.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace lowscan
 

@@ -59,6 +59,20 @@ int main(void) {
     }
     resetSiS6326_15KHz();
   }
+  {
+    SiS6326Monitor monitor = {0};
+    SiS6326Scan scan = {24898.0, 60.0, 384, 0, 0, 0};
+    SiS6326MonitorFit fit;
+    char why[SIS6326_MONITOR_ERROR_SIZE];
+    if (!SiS6326_AddMonitorRanges(&monitor, "arcade_15_25", why, sizeof why)) {
+      fprintf(stderr, "c host: %s\n", why);
+      status = 1;
+    } else if (!SiS6326_CheckMonitor(&monitor, &scan, SIS6326_MONITOR_DEFAULT_TOLERANCE, &fit) ||
+               fit.verdict != SIS6326_VERDICT_NEAR || fit.range != 1) {
+      fprintf(stderr, "c host: 512x384 is not near the second range of arcade_15_25\n");
+      status = 1;
+    }
+  }
   errorlog = NULL;
   if (log) fclose(log);
   return status;

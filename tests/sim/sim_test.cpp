@@ -29,6 +29,7 @@
 
 #include "lowscan/model.h"
 #include "sis6326.h"
+#include "sis6326_monitor.h"
 #include "support/chip_test.h"
 
 extern char** environ;
@@ -206,6 +207,93 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{{"--flip", "10,3", "--size", "320x240", "--display", "312x240", "--offset", "10,0"},
                     0,
                     {"  flip 10,3      flip address 0x00000790, flipping on, ", "  flipping       off at the end\n"}}));
+
+// ---------------------------------------------------------------- honest fallbacks
+
+struct FallbackCase {
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> shown;     // whole lines of the summary
+  std::vector<std::string> notShown;  // starts of lines it must not have
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << joined(c.args); }
+
+class SimFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(SimFallback, SaysWhatTheDriverDidInsteadOnItsOwnLine) {
+  const FallbackCase& c = GetParam();
+  const Outcome o = runSim(c.args);
+  EXPECT_EQ(o.status, c.status);
+  const std::vector<std::string> all = lines(o.out);
+  for (const std::string& s : c.shown) EXPECT_THAT(all, ::testing::Contains(s));
+  for (const std::string& s : c.notShown) EXPECT_EQ(lineStarting(o.out, s), "") << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Summary, SimFallback,
+    ::testing::Values(
+        // No 800x600 mode: the automatic list's first row, keyed 224x240, sets 320x240.
+        FallbackCase{{"--size", "800x600"},
+                     1,
+                     {"sis6326: Using 224x240 @ 60.00Hz",
+                      "  list key       the log's \"Using 224x240\" is the automatic list's key; the mode set is 320x240",
+                      "  smaller mode   asked for 800x600; no mode of that size, so the driver set 320x240, which is "
+                      "smaller"},
+                     {}},
+        FallbackCase{{"--size", "800x600", "--display", "640x480"},
+                     1,
+                     {"  smaller mode   asked for 800x600; no mode of that size, so the driver set 640x480, which is "
+                      "smaller"},
+                     {"  list key"}},
+        // A larger mode than asked for is no fallback to report.
+        FallbackCase{{"--size", "288x224", "--display", "288x224"}, 0, {}, {"  smaller mode", "  list key"}},
+        FallbackCase{{"--size", "320x240", "--display", "336x256"},
+                     1,
+                     {"  picture cut    the host's 336x256 picture does not fit the mode: 8 columns at the left, 8 "
+                      "columns at the right, 8 lines at the top, 8 lines at the bottom are not shown"},
+                     {}},
+        FallbackCase{{"--size", "320x240", "--display", "320x250"},
+                     1,
+                     {"  picture cut    the host's 320x250 picture does not fit the mode: 5 lines at the top, 5 lines "
+                      "at the bottom are not shown"},
+                     {}},
+        FallbackCase{{"--size", "320x240", "--display", "312x240", "--offset", "10,0"}, 0, {}, {"  picture cut"}},
+        // Clamped centring: what was asked and what the driver applied.
+        FallbackCase{{"--center-x", "100", "--center-y", "-10"},
+                     0,
+                     {"  centring x     asked 100, applied 56: the driver keeps the sync 8 pixels inside the blanking",
+                      "  centring y     asked -10, applied -4: the driver keeps the sync 1 line inside the blanking"},
+                     {}},
+        FallbackCase{{"--center-x", "8"}, 0, {"  centring x     asked 8, applied 8"}, {"  centring y"}},
+        FallbackCase{{"--info-only", "--center-x", "8"}, 0, {}, {"  centring"}}));
+
+// The flip registers hold 20 bits of the mode's address unit; a page beyond
+// them is said, with the address the chip was left with.
+TEST(SimFallback, AFlipBeyondTheAddressRegistersIsReported) {
+  const Outcome o = runSim({"--flip", "0,4000"});
+  ASSERT_EQ(o.status, 0);
+  const std::string flip = lineStarting(o.out, "  flip 0,4000 ");
+  unsigned held = 0;
+  ASSERT_EQ(std::sscanf(flip.c_str(), "  flip 0,4000 flip address 0x%x", &held), 1) << flip;
+  const unsigned page = 4000 * 640;  // 640 bytes a line of the frame
+  const std::string beyond = lineStarting(o.out, "                 the page is at ");
+  if (held == page) {
+    EXPECT_EQ(beyond, "");
+  } else {
+    unsigned at = 0, kib = 0, shown = 0;
+    ASSERT_EQ(std::sscanf(beyond.c_str(),
+                          "                 the page is at 0x%x, beyond the %u KiB the flip address registers reach: "
+                          "the chip shows 0x%x instead",
+                          &at, &kib, &shown),
+              3)
+        << o.out;
+    EXPECT_EQ(at, page);
+    EXPECT_GE(page, kib * 1024);
+    EXPECT_EQ(shown, held);
+    EXPECT_EQ(held, page % (kib * 1024));
+  }
+}
 
 // The stand-alone program's console lines come before detection; only the
 // number of words counts, so five behave as three.
@@ -420,36 +508,56 @@ const char* ARCADE_15 =
     "15625-16200, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576";
 
 INSTANTIATE_TEST_SUITE_P(
-    Presets, SimMonitor,
+    Verdicts, SimMonitor,
     ::testing::Values(
         MonitorCase{{"--mode", "640x480i", "--monitor", "arcade_15"}, 0, "  result         640x480i fits arcade_15"},
         MonitorCase{{"--mode", "640x480i", "--monitor", ARCADE_15}, 0, "  result         640x480i fits the given range"},
-        MonitorCase{{"--mode", "640x480i", "--monitor", "generic_15"},
-                    1,
-                    "  result         640x480i does not fit generic_15: line rate"},
-        MonitorCase{{"--mode", "512x384", "--monitor", "arcade_25"},
-                    1,
-                    "  result         512x384 does not fit arcade_25: line rate"},
-        MonitorCase{{"--mode", "512x384", "--monitor", "arcade_25", "--tolerance", "1"},
+        // The default mode on the TV presets: within the default 1 % tolerance.
+        MonitorCase{{"--monitor", "ntsc"},
                     0,
-                    "  result         512x384 fits arcade_25"},
+                    "  result         640x480i is near ntsc: +0.3 % line rate, +0.11 % field rate, within the tolerance"},
+        MonitorCase{{"--mode", "640x480i", "--monitor", "GENERIC_15"},
+                    0,
+                    "  result         640x480i is near generic_15: +0.2 % line rate, within the tolerance"},
+        MonitorCase{{"--mode", "640x480i", "--monitor", "generic_15", "--tolerance", "0"},
+                    1,
+                    "  result         640x480i is out of generic_15: line rate"},
+        MonitorCase{{"--mode", "640x480i", "--monitor", "generic_15", "--tolerance", "1.9e-1"},
+                    1,
+                    "  result         640x480i is out of generic_15: line rate"},
+        MonitorCase{{"--mode", "640x480i", "--monitor", "generic_15", "--tolerance", "0.2"},
+                    0,
+                    "  result         640x480i is near generic_15: +0.2 % line rate, within the tolerance"},
+        MonitorCase{{"--mode", "512x384", "--monitor", "arcade_25", "--tolerance", "0"},
+                    1,
+                    "  result         512x384 is out of arcade_25: line rate"},
         MonitorCase{{"--mode", "400x304", "--monitor", "pal"},
                     1,
-                    "  result         400x304 does not fit pal: line rate, field rate, active lines"},
-        // Progressive 240 lines against an NTSC point: only the rates miss.
-        MonitorCase{{"--mode", "320x240", "--monitor", "ntsc", "--tolerance", "0.5"},
+                    "  result         400x304 is out of pal: line rate, field rate, active lines"},
+        // A polarity other than the monitor's is a warning only.
+        MonitorCase{{"--mode", "320x240", "--monitor", "m3129"}, 0, "  result         320x240 fits m3129"},
+        // Multi-sync: a signal fits if it fits one range.
+        MonitorCase{{"--mode", "512x384", "--monitor", "arcade_15", "--monitor", "arcade_25"},
                     0,
-                    "  result         320x240 fits ntsc"},
+                    "  result         512x384 is near arcade_15 + arcade_25: -0.25 % line rate, within the tolerance"},
+        MonitorCase{{"--mode", "400x304h", "--monitor", std::string("crt_range0 ") + ARCADE_15 + "; arcade_25"},
+                    1,
+                    "  result         400x304h is out of the given range: line rate, active lines"},
+        MonitorCase{{"--mode", "512x384", "--monitor", "arcade_15_25_31"},
+                    0,
+                    "  result         512x384 is near arcade_15_25_31: -0.25 % line rate, within the tolerance"},
+        // A mode of the user's own timing is checked as measured.
         MonitorCase{{"--timing", MODELINE_384x224, "--monitor", "arcade_15"},
                     0,
                     "  result         384x224 fits arcade_15"},
+        // 15624.998 Hz: a hair below the range, near; out when strict.
         MonitorCase{{"--timing", "12.5 640 664 720 800 480 488 494 525 Interlace", "--monitor", "generic_15"},
+                    0,
+                    "  result         640x480i is near generic_15: -0.00 % line rate, within the tolerance"},
+        MonitorCase{{"--timing", "12.5 640 664 720 800 480 488 494 525 Interlace", "--monitor", "generic_15",
+                     "--tolerance", "0"},
                     1,
-                    "  result         640x480i does not fit generic_15: line rate"},
-        MonitorCase{{"--mode", "320x240", "--monitor",
-                     "15625-16200, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 1, 0, 192, 288, 448, 576"},
-                    1,
-                    "  result         320x240 does not fit the given range: hsync polarity"}));
+                    "  result         640x480i is out of generic_15: line rate"}));
 
 // The monitor section of an output.
 std::string monitorSection(const std::string& out) {
@@ -457,25 +565,71 @@ std::string monitorSection(const std::string& out) {
   return at == std::string::npos ? "" : out.substr(at);
 }
 
-TEST(SimMonitorReport, ShowsDistanceFromThePointAndThePreferredTimes) {
-  const std::string o = monitorSection(runSim({"--mode", "512x384", "--monitor", "arcade_25"}).out);
-  EXPECT_EQ(lineStarting(o, "  line rate "),
-            "  line rate       24898.04 Hz        24960.00 Hz            -61.96 Hz (-0.248%)    FAIL");
-  EXPECT_EQ(lineStarting(o, "  active lines"),
-            "  active lines    384 progressive    384-400                0                      ok");
-  EXPECT_EQ(lineStarting(o, "  h sync pulse"), "  h sync pulse    5.020 us           4.000 us");
-  const std::string tolerated =
-      monitorSection(runSim({"--mode", "512x384", "--monitor", "arcade_25", "--tolerance", "1"}).out);
-  EXPECT_THAT(tolerated, HasSubstr("\n  tolerance      1% on the line and field rates\n"));
-  EXPECT_THAT(lineStarting(tolerated, "  line rate "), ::testing::EndsWith("ok, within tolerance"));
+std::vector<std::string> linesStarting(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& l : lines(out))
+    if (l.rfind(prefix, 0) == 0) found.push_back(l);
+  return found;
 }
 
-TEST(SimMonitorReport, ListSaysForEveryModeWhetherItFits) {
-  const Outcome o = runSim({"--list", "--monitor", "arcade_15"});
+TEST(SimMonitorReport, EachLimitHasItsVerdictAndDistance) {
+  const std::string o = monitorSection(runSim({"--mode", "512x384", "--monitor", "arcade_25"}).out);
+  EXPECT_THAT(o, StartsWith("\nmonitor arcade_25: 24960-24960, 49.5-65, 0.8, 4, 3.2, 0.08, 0.2, 1, 0, 0, 384, 400, "
+                            "768, 800\n  tolerance      1% on the line and field rates\n"));
+  EXPECT_EQ(lineStarting(o, "  line rate "),
+            "  line rate       24898.04 Hz        24960.00 Hz            -61.96 Hz (-0.248%)    near");
+  EXPECT_EQ(lineStarting(o, "  active lines"),
+            "  active lines    384 progressive    384-400                0                      fits");
+  EXPECT_EQ(lineStarting(o, "  h sync pulse"), "  h sync pulse    5.020 us           4.000 us");
+  const std::string multi = monitorSection(runSim({"--mode", "640x480i", "--monitor", "arcade_31; arcade_15"}).out);
+  EXPECT_THAT(multi, StartsWith("\nmonitor the given range: 2 ranges; range 2 suits this signal best: 15625-16200, "));
+  const std::string none = monitorSection(runSim({"--mode", "640x480i", "--monitor", "arcade_31"}).out);
+  EXPECT_EQ(lineStarting(none, "  active lines"),
+            "  active lines    480 interlaced     none                   +480 lines             out");
+}
+
+// Hints say by how much and what would bring the signal in.
+TEST(SimMonitorReport, HintsComeFromTheNumbers) {
+  const Outcome strict = runSim({"--mode", "640x480i", "--monitor", "generic_15", "--tolerance", "0"});
+  EXPECT_EQ(linesStarting(monitorSection(strict.out), "  hint  "),
+            (std::vector<std::string>{
+                "  hint           line rate 0.195 % above 15750.00 Hz; --tolerance 0.2 takes it",
+                "  hint           presets this signal fits: arcade_15, arcade_15ex, arcade_15_25, arcade_15_31 and "
+                "12 more",
+                "  hint           --generate makes a mode of this size within the monitor's range",
+                // 72 pixels of back porch, 101 preferred; the sync has 24 pixels before it, 16 of them usable.
+                "  hint           --center-x -16 brings the h back porch nearest the monitor's 8.000 us (it needs "
+                "-29; the driver moves the sync at most 16 pixels earlier)",
+                "  hint           --center-y -2 puts the v back porch at the monitor's 1.024 ms"}));
+  // The hint counts the shift already asked for.
+  const Outcome centred = runSim({"--mode", "640x480i", "--monitor", "generic_15", "--center-y", "-2"});
+  EXPECT_THAT(centred.out, Not(HasSubstr("--center-y")));
+  EXPECT_THAT(centred.out, HasSubstr("  hint           line rate 0.195 % above 15750.00 Hz, within the 1 % tolerance "
+                                     "(--tolerance 0 makes it out)\n"));
+  // Lines are the size: no tolerance and no generated mode brings them in.
+  const std::string size = monitorSection(runSim({"--mode", "400x304", "--monitor", "arcade_15"}).out);
+  EXPECT_THAT(size, HasSubstr("  hint           active lines: 16 more than the 288 progressive lines the monitor "
+                               "takes\n"));
+  EXPECT_THAT(size, HasSubstr("  hint           line rate 1.85 % above 16200.00 Hz; --tolerance 1.9 takes it\n"));
+  EXPECT_THAT(size, Not(HasSubstr("--generate")));
+  const std::string polarity = monitorSection(runSim({"--mode", "320x240", "--monitor", "m3129"}).out);
+  EXPECT_EQ(lineStarting(polarity, "  hsync polarity"),
+            "  hsync polarity  negative           positive               -                      warning");
+  EXPECT_THAT(polarity, HasSubstr("\n  warning        vsync polarity negative, the monitor prefers positive (a mode "
+                                  "generated for it uses its polarity)\n"));
+}
+
+TEST(SimMonitorReport, ListShowsTheVerdictAndDistanceOfEveryMode) {
+  const Outcome o = runSim({"--list", "--monitor", "generic_15"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_THAT(lineStarting(o.out, "640x480i "), ::testing::EndsWith("  fits"));
-  EXPECT_THAT(lineStarting(o.out, "400x304 "), ::testing::EndsWith("  no: line rate, active lines"));
-  EXPECT_THAT(lineStarting(o.out, "512x384 "), ::testing::EndsWith("  no: line rate, active lines"));
+  EXPECT_THAT(lineStarting(o.out, "640x480i "), ::testing::EndsWith("  near +0.2 % line rate"));
+  EXPECT_THAT(lineStarting(o.out, "320x240 "), ::testing::EndsWith("  near +0.2 % line rate"));
+  EXPECT_THAT(lineStarting(o.out, "400x304 "), ::testing::EndsWith("  out +4.8 % line rate, +16 active lines"));
+  EXPECT_THAT(lineStarting(o.out, "512x384 "), ::testing::EndsWith("  out +58 % line rate, +96 active lines"));
+  const Outcome fits = runSim({"--list", "--monitor", "arcade_15"});
+  EXPECT_THAT(lineStarting(fits.out, "640x480i "), ::testing::EndsWith("  fits"));
+  // No catalogue mode fits a 31 kHz monitor.
+  EXPECT_EQ(runSim({"--list", "--monitor", "arcade_31"}).status, 1);
 }
 
 // ---------------------------------------------------------------- bad input
@@ -534,7 +688,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--center-x", "12abc"}, "--center-x: '12abc' is not a whole number"},
         BadInput{{"--center-y", "99999999999"}, "--center-y: 99999999999 is out of range (-2147483648 to 2147483647)"},
         BadInput{{"--args", "-1"}, "--args: -1 is out of range (0 to 99)"},
-        BadInput{{"--tolerance", "-1"}, "--tolerance: '-1' is not a percentage"},
+        BadInput{{"--tolerance", "-1"}, "--tolerance: -1 is out of range (0 to 100)"},
+        BadInput{{"--monitor", "pal", "--tolerance", "1e3"}, "--tolerance: 1e3 is out of range (0 to 100)"},
+        BadInput{{"--monitor", "pal", "--tolerance", "0x1"}, "--tolerance: '0x1' is not a percentage"},
         BadInput{{"--mode", "123x45"}, "--mode: no catalogue mode is named '123x45' (see --list)"},
         BadInput{{"--size", "320x240", "--mode", "640x480i"}, "--size and --mode both request the mode; give one"},
         BadInput{{"--mode", "400x304", "--24khz"}, "--mode already sets the line-rate class; drop --24khz"},
@@ -577,7 +733,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInput{{"--monitor", "arcade_99"},
                  "--monitor: unknown monitor preset 'arcade_99' (presets: generic_15, arcade_15, arcade_15ex, ntsc, pal, "
-                 "arcade_25; or a range of 14 comma-separated fields)"},
+                 "arcade_25, arcade_31, arcade_15_25, arcade_15_31, arcade_15_25_31, m2929, d9800, d9400, d9200, k7000, "
+                 "k7131, m3129, h9110, polo, pstar, ms2930, ms929, r666b, pc_31_120, pc_70_120; or a range of 14 "
+                 "comma-separated fields)"},
+        BadInput{{"--monitor", "auto"},
+                 "--monitor: monitor range 'auto' is refused: it reads the monitor's EDID, and a 15 kHz monitor has "
+                 "none; give a preset or a range"},
+        // The second --monitor is checked like the first.
+        BadInput{{"--monitor", "pal", "--monitor",
+                  "15625-15750, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 100, 288, 448, 576"},
+                 "--monitor: monitor range field 11 (ProgressiveLinesMin): 100 is below 128, the fewest lines a "
+                 "progressive range takes (0, 0: none)"},
         BadInput{{"--monitor", "15625-15750, 49.50-65.00"},
                  "--monitor: monitor range has 2 fields, not 14: field 3 (HFrontPorch) is missing"},
         BadInput{{"--monitor", std::string(ARCADE_15) + ", 9"},
@@ -585,7 +751,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--monitor", "15625, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576"},
                  "--monitor: monitor range field 1 (HfreqMin-HfreqMax): '15625' is not MIN-MAX in Hz"},
         BadInput{{"--monitor", "16200-15625, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576"},
-                 "--monitor: monitor range field 1 (HfreqMin-HfreqMax): the minimum 16200 is above the maximum 15625"},
+                 "--monitor: monitor range field 1 (HfreqMin-HfreqMax): the minimum 16200 Hz is above the maximum 15625 Hz"},
         BadInput{{"--monitor", "15625-15750, 49.50-65.00, 2.000, abc, 8.000, 0.064, 0.192, 1.024, 0, 0, 192, 288, 448, 576"},
                  "--monitor: monitor range field 4 (HSyncPulse): 'abc' is not a number"},
         BadInput{{"--monitor", "15625-15750, 49.50-65.00, 2.000, 4.700, 8.000, 0.064, 0.192, 1.024, 2, 0, 192, 288, 448, 576"},
@@ -612,6 +778,9 @@ TEST(SimOptions, HelpAndVersion) {
                              "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--monitor",
                              "--tolerance", "--svg", "--trace[=raw]", "--version"})
     EXPECT_THAT(help.out, HasSubstr(std::string("  ") + option + " ")) << option;
+  for (int i = 0; i < SiS6326_MonitorPresetCount(); ++i)
+    EXPECT_THAT(help.out, ::testing::ContainsRegex(std::string("[ (]") + SiS6326_MonitorPresetName(i) + "[ )\n]"))
+        << SiS6326_MonitorPresetName(i);
   const Outcome version = runSim({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_THAT(version.out, StartsWith("lowscan-sim "));

@@ -40,6 +40,7 @@ int runOnce(const Options& o, const SvgOutput* svgOut) {
   run.generated = o.generated.has_value();
   const Signal signal = measureSignal(run.after);
   const Placement placement = placePicture(run, o.host);
+  const Centring centring = centringOf(o.host, o.args, run, custom);
   const BeamCheck beam = watchVerticalSync(chip, signal);
   const std::string name = signalName(signal);
 
@@ -47,15 +48,17 @@ int runOnce(const Options& o, const SvgOutput* svgOut) {
     printf("\nlowscan-sim: bus transcript of the run\n");
     fputs((o.traceRaw ? rawTranscript(run.transcript) : namedTranscript(run.transcript)).c_str(), stdout);
   }
-  printSummary(stdout, run, signal, beam, placement);
+  printSummary(stdout, run, signal, beam, placement, centring);
   if (!o.selectorNote.empty()) printf("  selector       %s\n", o.selectorNote.c_str());
   if (o.timing && run.modeSet()) printRequestedAchieved(stdout, o.timing->requested, o.timing->mode.achieved);
   if (o.generated && run.modeSet())
     printGenerated(stdout, o.generated->request.width, o.generated->request.height, o.generated->mode);
 
-  bool failed = !run.reportOnly && !run.modeSet();
+  // A mode smaller than asked for, or one that cuts the host's picture, is
+  // not what the host wanted, however well it fits the monitor.
+  bool failed = (!run.reportOnly && !run.modeSet()) || smallerThanAsked(run, signal) || placement.cut();
   if (o.monitor) {
-    const MonitorCheck check = checkMonitor(*o.monitor, signal, o.tolerancePercent);
+    const MonitorCheck check = checkMonitor(*o.monitor, signal, o.tolerancePercent, &centring);
     printMonitorCheck(stdout, *o.monitor, check, name, o.tolerancePercent);
     failed = failed || !check.fits();
   }
@@ -77,7 +80,7 @@ int runOnce(const Options& o, const SvgOutput* svgOut) {
 
 int runList(const Options& o) {
   std::vector<ListRow> rows;
-  bool allSet = true;
+  bool allSet = true, anyFits = false;
   for (const CatalogueMode& mode : catalogueModes()) {
     HostSettings host = o.host;
     requestMode(mode, host);
@@ -90,6 +93,7 @@ int runList(const Options& o) {
     if (o.monitor) {
       row.checked = true;
       row.check = checkMonitor(*o.monitor, row.signal, o.tolerancePercent);
+      anyFits = anyFits || (row.set && row.check.fits());
     }
     allSet = allSet && row.set;
     rows.push_back(row);
@@ -100,7 +104,7 @@ int runList(const Options& o) {
     for (const ListRow& r : rows)
       if (r.set) printf("%s\n", modeline(r.name, r.signal).c_str());
   }
-  return allSet ? 0 : EXIT_FAILED_CHECK;
+  return allSet && (!o.monitor || anyFits) ? 0 : EXIT_FAILED_CHECK;
 }
 
 }  // namespace
@@ -117,6 +121,10 @@ int run(int argc, char** argv) {
   }
   const Options& o = parsed.options;
   if (o.help) {
+    // Buffered whole and written by the final flush, so that a failed write
+    // still has its reason when the exit status is decided.
+    static char helpBuffer[8192];
+    setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
     fputs(helpText(), stdout);
     return 0;
   }

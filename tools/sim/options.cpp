@@ -2,10 +2,12 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "sim/echo.h"
@@ -213,29 +215,41 @@ GenerateRequest parseGenerate(const std::string& text) {
 
 // Generated once the whole command line is read, for the monitor it names
 // (generic_15 when none), which the run is then checked against.
-void generate(Options& o) {
+// A multi-sync monitor gets the mode of the first range that can make it,
+// the lowest line rate first as the presets list them; when none can, the
+// first range's reason is given.
+// The generator keeps inside the range unless --tolerance says how far it
+// may go: the default tolerance is for judging a signal, not for making one.
+void generate(Options& o, bool toleranceGiven) {
   if (!o.monitor) {
     Monitor generic;
     std::string error;
-    parseMonitor(DEFAULT_GENERATE_MONITOR, generic, error);
+    addMonitor(DEFAULT_GENERATE_MONITOR, generic, error);
     o.monitor = generic;
   }
   GeneratedMode g{*o.generate, {}};
-  char why[SIS6326_TIMING_ERROR_SIZE];
-  if (!SiS6326_GenerateMode(g.request.width, g.request.height, g.request.refresh, &o.monitor->range,
-                            o.tolerancePercent, &g.mode, why, sizeof why))
-    throw Failure{std::string("--generate: ") + why};
-  o.generated = g;
+  char why[SIS6326_TIMING_ERROR_SIZE] = "", first[SIS6326_TIMING_ERROR_SIZE] = "";
+  const SiS6326Monitor& m = o.monitor->ranges;
+  for (int i = 0; i < m.count; ++i) {
+    if (SiS6326_GenerateMode(g.request.width, g.request.height, g.request.refresh, &m.range[i],
+                             toleranceGiven ? o.tolerancePercent : 0, &g.mode, why, sizeof why)) {
+      o.generated = g;
+      return;
+    }
+    if (i == 0) std::snprintf(first, sizeof first, "%s", why);
+  }
+  throw Failure{std::string("--generate: ") + first};
 }
 
 double toPercent(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+  // Decimal only, an exponent allowed: strtod alone would also take hex, inf and nan.
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
       end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v))
     throw Failure{"--tolerance: '" + shown(text) + "' is not a percentage"};
-  if (v > 100) throw Failure{"--tolerance: " + shown(text) + " is out of range (0 to 100)"};
+  if (v < 0 || v > 100) throw Failure{"--tolerance: " + shown(text) + " is out of range (0 to 100)"};
   return v;
 }
 
@@ -324,16 +338,23 @@ const char* helpText() {
          "  --list                   set every catalogue mode in turn and tabulate its\n"
          "                           measured timing\n"
          "  --modeline               the mode as an X11 modeline (with --list: every mode)\n"
-         "  --monitor PRESET|RANGE   check the signal against a monitor: a preset\n"
-         "                           (generic_15 arcade_15 arcade_15ex ntsc pal arcade_25)\n"
-         "                           or a 14-field range 'HfreqMin-HfreqMax,\n"
+         "  --monitor PRESET|RANGE   check the signal against a monitor: a preset, in\n"
+         "                           any case (generic_15 arcade_15 arcade_15ex ntsc pal\n"
+         "                           arcade_25 arcade_31 arcade_15_25 arcade_15_31\n"
+         "                           arcade_15_25_31 m2929 d9800 d9400 d9200 k7000 k7131\n"
+         "                           m3129 h9110 polo pstar ms2930 ms929 r666b pc_31_120\n"
+         "                           pc_70_120), or a 14-field range 'HfreqMin-HfreqMax,\n"
          "                           VfreqMin-VfreqMax, HFrontPorch, HSyncPulse, HBackPorch,\n"
          "                           VFrontPorch, VSyncPulse, VBackPorch, HSyncPol, VSyncPol,\n"
          "                           ProgressiveLinesMin, ProgressiveLinesMax,\n"
          "                           InterlacedLinesMin, InterlacedLinesMax' (Hz, us, ms,\n"
-         "                           polarity 0 = negative, interlaced lines per frame)\n"
+         "                           polarity 0 = negative, interlaced lines per frame,\n"
+         "                           a line pair 0, 0 takes no such modes), also as a\n"
+         "                           'crt_range0 ...' line; several ranges separated by\n"
+         "                           ';' or repeated --monitor make a multi-sync monitor\n"
+         "                           that takes a signal fitting any one of them\n"
          "  --tolerance PERCENT      how far a rate may lie outside the monitor's range\n"
-         "                           (default 0)\n"
+         "                           and still be near (default 1; 0: strict)\n"
          "  --svg FILE               draw the timing and the raster into FILE, replaced\n"
          "                           whole at the end of the run; '-': to standard output,\n"
          "                           and everything else the run prints to standard error\n"
@@ -342,7 +363,9 @@ const char* helpText() {
          "  -h, --help               show this help\n"
          "  --version                show the version\n"
          "\n"
-         "Exit status: 0 done; 1 a monitor limit failed, or no mode fits the request;\n"
+         "Exit status: 0 done; 1 the signal is out of the monitor's range, the mode set\n"
+         "is smaller than asked for or cuts the host's picture, or no mode fits the\n"
+         "request (with --list: no mode fits the monitor);\n"
          "2 bad input, or a timing the chip cannot make (nothing is run).\n";
 }
 
@@ -452,10 +475,10 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           o.modeline = true;
           break;
         case OPT_MONITOR: {
-          Monitor monitor;
+          // Repeated, each adds ranges to one multi-sync monitor.
+          if (!o.monitor) o.monitor.emplace();
           std::string error;
-          if (!parseMonitor(arg, monitor, error)) throw Failure{"--monitor: " + error};
-          o.monitor = monitor;
+          if (!addMonitor(arg, *o.monitor, error)) throw Failure{"--monitor: " + error};
           break;
         }
         case OPT_TOLERANCE:
@@ -479,7 +502,7 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
     if (optind < argc) throw Failure{"unexpected argument '" + shown(argv[optind]) + "'"};
     if (!o.help && !o.version) {
       checkCombinations(o, seen);
-      if (o.generate) generate(o);
+      if (o.generate) generate(o, std::find(seen.begin(), seen.end(), OPT_TOLERANCE) != seen.end());
     }  } catch (const Failure& f) {
     out.error = safeMessage(f.message);  // messages of the driver's parsers echo values too
   }

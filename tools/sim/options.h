@@ -44,8 +44,8 @@ struct Options {
   bool traceRaw = false;  // --trace=raw: ports and bytes, not register names
   bool help = false;
   bool version = false;
-  std::optional<Monitor> monitor;
-  double tolerancePercent = 0;
+  std::optional<Monitor> monitor;  // every --monitor given, in order
+  double tolerancePercent = SIS6326_MONITOR_DEFAULT_TOLERANCE;
   std::string svgPath;
   std::string selectorNote;  // --selector names a class the catalogue has no mode in
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "crtc/crtc.h"
 #include "entry/program.h"
 #include "entry/settings.h"
 #include "lowscan/platform.h"
@@ -15,6 +16,19 @@ namespace {
 
 // Real hardware spends about a microsecond on an ISA-speed port access.
 constexpr double ACCESS_COST_US = 1.0;
+// The flip address registers (SR30, SR31, SR32 bits 3:0) hold 20 bits of
+// address units.
+constexpr int FLIP_ADDRESS_BITS = 20;
+// A request width in this range is a size; outside it a frequency-class selector.
+constexpr int MIN_REQUEST_WIDTH = 100, MAX_REQUEST_WIDTH = 1500;
+
+// The size the selection searches for, as the driver takes it from the settings.
+void askedSize(const HostSettings& h, ModeChoice& c) {
+  const bool sized = !(h.gfxWidth == 0 && h.gfxHeight == 0) && h.gfxWidth >= MIN_REQUEST_WIDTH &&
+                     h.gfxWidth <= MAX_REQUEST_WIDTH;
+  c.askedWidth = sized ? h.gfxWidth : h.displayColumns;
+  c.askedHeight = sized ? h.gfxHeight : h.displayLines;
+}
 
 // Each run starts as a freshly loaded driver would, with the host's settings.
 void startRun(const HostSettings& h, FILE* log) {
@@ -115,7 +129,15 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
         const uint64_t from = chip.portAccesses();
         SiS6326_Flip(x, y);
         const ModelTiming t = chip.timing();
-        run.flips.push_back({x, y, t.flipAddress, t.flipEnabled, chip.portAccesses() - from});
+        FlipRecord f;
+        f.x = x;
+        f.y = y;
+        f.wantedAddress = PixelAddress(int64_t(x) + xoffset, int64_t(y) + yoffset);
+        f.flipAddress = t.flipAddress;
+        f.reachBytes = uint32_t(1) << (FLIP_ADDRESS_BITS + t.addressShift);
+        f.flipEnabled = t.flipEnabled;
+        f.accesses = chip.portAccesses() - from;
+        run.flips.push_back(f);
       }
     }
     resetSiS6326_15KHz();
@@ -124,6 +146,16 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
 
   setPlatform(previous);
   errorlog = nullptr;
+  // The selection again, with no log: it reads only the settings.
+  applySettings(host);
+  askedSize(host, run.choice);
+  run.choice.row = SelectMode();
+  if (run.choice.row) {
+    run.choice.keyWidth = run.choice.row->width;
+    run.choice.keyHeight = run.choice.row->height;
+  }
+  for (const ModeListEntry& row : SiS6326AutoResolutionLIST)
+    if (&row == run.choice.row) run.choice.automatic = true;
   run.after = chip.timing();
   run.accesses = chip.portAccesses();
   run.accessesMasked = chip.portAccessesMasked();
@@ -152,7 +184,39 @@ Placement placePicture(const RunRecord& run, const HostSettings& host) {
   }
   p.screenX = p.memX - p.movedPixels;
   p.screenY = p.memY - p.movedLines;
+  const Signal s = measureSignal(run.after);
+  p.left = p.screenX;
+  p.top = p.screenY;
+  p.right = s.hActive - p.screenX - p.columns;
+  p.bottom = s.frameLines() - p.screenY - p.lines;
   return p;
+}
+
+bool smallerThanAsked(const RunRecord& run, const Signal& s) {
+  const ModeChoice& c = run.choice;
+  return run.modeSet() && !run.custom && c.askedWidth > 0 && c.askedHeight > 0 &&
+         (s.hActive < c.askedWidth || s.frameLines() < c.askedHeight);
+}
+
+Centring centringOf(const HostSettings& host, int args, const RunRecord& run, const SiS6326Mode* custom) {
+  Centring c;
+  c.askedX = host.centerX;
+  c.askedY = host.centerY;
+  const ModelTiming& t = run.after;
+  ModelTiming base = t;
+  if ((host.centerX != 0 || host.centerY != 0) && run.modeSet()) {
+    HostSettings uncentred = host;
+    uncentred.centerX = uncentred.centerY = 0;
+    SiS6326Model chip(chipConfig(false));
+    base = runDriver(chip, uncentred, args, {}, nullptr, custom).after;
+  }
+  c.appliedX = t.hSyncStart - base.hSyncStart;
+  c.appliedY = t.vSyncStart - base.vSyncStart;
+  c.roomLaterX = t.hBlankEnd - base.hSyncEnd - CENTER_X_MARGIN;
+  c.roomEarlierX = base.hSyncStart - t.hBlankStart - CENTER_X_MARGIN;
+  c.roomLaterY = t.vBlankEnd - base.vSyncEnd - CENTER_Y_MARGIN;
+  c.roomEarlierY = base.vSyncStart - t.vBlankStart - CENTER_Y_MARGIN;
+  return c;
 }
 
 }  // namespace lowscan::tool

@@ -19,6 +19,8 @@ struct ModeListEntry;
 
 namespace lowscan::tool {
 
+struct Signal;
+
 // A catalogue mode and the mode-list row that reaches it by exact search.
 struct CatalogueMode {
   std::string name;
@@ -35,13 +37,25 @@ void requestMode(const CatalogueMode& mode, HostSettings& host);
 
 struct FlipRecord {
   int x = 0, y = 0;
-  uint32_t flipAddress = 0;  // as the chip holds it after the flip
+  uint32_t wantedAddress = 0;  // the byte address the driver computed for the page
+  uint32_t flipAddress = 0;    // as the chip holds it after the flip
+  uint32_t reachBytes = 0;     // the addresses the flip registers reach in the mode's address unit
+  bool beyondReach() const { return wantedAddress >= reachBytes; }
   bool flipEnabled = false;
   uint64_t accesses = 0;     // port accesses the flip and its wait for sync took
 };
 
+// The size the driver's selection searched for and the row it chose.
+struct ModeChoice {
+  int askedWidth = 0, askedHeight = 0;  // 0x0: no size asked for
+  const ModeListEntry* row = nullptr;
+  int keyWidth = 0, keyHeight = 0;  // the row's key, which the log's "Using WxH" shows
+  bool automatic = false;  // from the automatic list, after the exact search missed ("Using WxH")
+};
+
 struct RunRecord {
   bool detected = false;
+  ModeChoice choice;
   bool reportOnly = false;  // info_only was in force: no mode set was asked for
   bool custom = false;      // a mode of the user's own timing was set, not a catalogue mode
   bool generated = false;   // that timing was generated, not given
@@ -79,8 +93,32 @@ struct Placement {
   bool resolved = false;       // the move is a whole number of lines and pixels
   int movedLines = 0, movedPixels = 0;
   int screenX = 0, screenY = 0;  // the picture's first pixel in the visible area
+  // Resolved only: the margins around the picture in the visible area; a
+  // negative one is the part of the picture cut off at that edge.
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool cut() const { return resolved && columns > 0 && lines > 0 && (left < 0 || right < 0 || top < 0 || bottom < 0); }
 };
 Placement placePicture(const RunRecord& run, const HostSettings& host);
+
+// The centring the host asked for and the shift the driver applied: it keeps
+// a margin between the sync pulse and the blank edge the pulse moves towards.
+// The room is how far the driver lets the pulse move from where the mode
+// puts it (negative when the pulse already sits inside the margin).
+struct Centring {
+  int askedX = 0, askedY = 0;
+  int appliedX = 0, appliedY = 0;
+  int roomEarlierX = 0, roomLaterX = 0;  // pixels
+  int roomEarlierY = 0, roomLaterY = 0;  // lines of one field
+  bool clampedX() const { return appliedX != askedX; }
+  bool clampedY() const { return appliedY != askedY; }
+};
+// The driver set a mode smaller than the size asked for.
+bool smallerThanAsked(const RunRecord& run, const Signal& signal);
+
+// Runs the driver once more, quietly and without centring, when the run
+// asked for any, to see where the mode itself (custom, when one was set)
+// puts the pulses.
+Centring centringOf(const HostSettings& host, int args, const RunRecord& run, const SiS6326Mode* custom);
 
 }  // namespace lowscan::tool
 

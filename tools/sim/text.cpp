@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 
+#include "crtc/crtc.h"
+
 namespace lowscan::tool {
 
 namespace {
@@ -27,6 +29,13 @@ void printDriverOutcome(FILE* out, const RunRecord& run, const Signal& s) {
   } else {
     fprintf(out, "  driver         mode set\n");
     fprintf(out, "  mode           %s\n", shown.c_str());
+    const ModeChoice& c = run.choice;
+    if (!run.custom && c.automatic && (c.keyWidth != s.hActive || c.keyHeight != s.frameLines()))
+      fprintf(out, "  list key       the log's \"Using %dx%d\" is the automatic list's key; the mode set is %dx%d\n",
+              c.keyWidth, c.keyHeight, s.hActive, s.frameLines());
+    if (smallerThanAsked(run, s))
+      fprintf(out, "  smaller mode   asked for %dx%d; no mode of that size, so the driver set %dx%d, which is smaller\n",
+              c.askedWidth, c.askedHeight, s.hActive, s.frameLines());
   }
 }
 
@@ -95,18 +104,46 @@ void printPlacement(FILE* out, const Signal& s, const Placement& p) {
   fprintf(out, "  picture        %dx%d at %d,%d in display memory\n", p.columns, p.lines, p.memX,
           p.memY);
   if (!p.resolved) return;
-  const int right = s.hActive - p.screenX - p.columns, bottom = s.frameLines() - p.screenY - p.lines;
-  const bool cut = p.screenX < 0 || p.screenY < 0 || right < 0 || bottom < 0;
   fprintf(out, "                 shows at column %d, line %d: margins left %d, right %d, top %d, bottom %d%s\n",
-          p.screenX, p.screenY, p.screenX, right, p.screenY, bottom, cut ? " (negative: cut off)" : "");
+          p.screenX, p.screenY, p.left, p.right, p.top, p.bottom, p.cut() ? " (negative: cut off)" : "");
+  if (!p.cut()) return;
+  std::string edges;
+  const struct {
+    int margin;
+    const char* what;
+  } sides[] = {{p.left, "columns at the left"}, {p.right, "columns at the right"}, {p.top, "lines at the top"},
+               {p.bottom, "lines at the bottom"}};
+  for (const auto& e : sides)
+    if (e.margin < 0) edges += (edges.empty() ? "" : ", ") + std::to_string(-e.margin) + " " + e.what;
+  fprintf(out, "  picture cut    the host's %dx%d picture does not fit the mode: %s are not shown\n", p.columns,
+          p.lines, edges.c_str());
+}
+
+void printCentring(FILE* out, const RunRecord& run, const Centring& c) {
+  if (!run.modeSet()) return;
+  auto axis = [&](const char* name, int asked, int applied, int margin, const char* unit) {
+    if (asked == 0) return;
+    if (asked == applied)
+      fprintf(out, "  %-14s asked %d, applied %d\n", name, asked, applied);
+    else
+      fprintf(out, "  %-14s asked %d, applied %d: the driver keeps the sync %d %s inside the blanking\n", name, asked,
+              applied, margin, unit);
+  };
+  axis("centring x", c.askedX, c.appliedX, CENTER_X_MARGIN, "pixels");
+  axis("centring y", c.askedY, c.appliedY, CENTER_Y_MARGIN, "line");
 }
 
 void printFlips(FILE* out, const RunRecord& run) {
-  for (const FlipRecord& f : run.flips)
+  for (const FlipRecord& f : run.flips) {
     fprintf(out, "  flip %-9s flip address 0x%08" PRIx32 ", flipping %s, %" PRIu64
                  " port accesses to the next vertical sync\n",
             (std::to_string(f.x) + "," + std::to_string(f.y)).c_str(), f.flipAddress,
             f.flipEnabled ? "on" : "off", f.accesses);
+    if (f.beyondReach())
+      fprintf(out, "                 the page is at 0x%08" PRIx32 ", beyond the %" PRIu32
+                   " KiB the flip address registers reach: the chip shows 0x%08" PRIx32 " instead\n",
+              f.wantedAddress, f.reachBytes / 1024, f.flipAddress);
+  }
   fprintf(out, "  flipping       %s at the end\n", run.after.flipEnabled ? "on" : "off");
 }
 
@@ -164,12 +201,13 @@ class AgainstTable {
 }  // namespace
 
 void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCheck& beam,
-                  const Placement& p) {
+                  const Placement& p, const Centring& c) {
   fprintf(out, "\nlowscan-sim: measured on the simulated SiS 6326\n");
   printDriverOutcome(out, run, s);
   printRates(out, s, beam);
   printTiming(out, s);
   printPlacement(out, s, p);
+  printCentring(out, run, c);
   printFlips(out, run);
   printCost(out, run);
 }
@@ -225,23 +263,38 @@ void printGenerated(FILE* out, int width, int height, const SiS6326Generated& g)
   if (g.note_count == 0) fprintf(out, "  compromise     none\n");
 }
 
-void printMonitorCheck(FILE* out, const Monitor& m, const MonitorCheck& c,
-                       const std::string& name, double tolerancePercent) {
-  const std::string monitor = m.name.empty() ? "the given range" : m.name;
-  fprintf(out, "\nmonitor %s: %s\n", monitor.c_str(), m.text.c_str());
-  if (tolerancePercent > 0) fprintf(out, "  tolerance      %g%% on the line and field rates\n", tolerancePercent);
-  fprintf(out, "  %-15s %-18s %-22s %-22s %s\n", "limit", "measured", "monitor", "distance", "result");
+void printMonitorCheck(FILE* out, const Monitor& m, const MonitorCheck& c, const std::string& name,
+                       double tolerancePercent) {
+  const std::string monitor = m.name();
+  const SiS6326Monitor& ranges = m.ranges;
+  const int best = c.fit.range < 0 ? 0 : c.fit.range;
+  if (ranges.count == 1)
+    fprintf(out, "\nmonitor %s: %s\n", monitor.c_str(), rangeText(ranges.range[0]).c_str());
+  else
+    fprintf(out, "\nmonitor %s: %d ranges; range %d suits this signal best: %s\n", monitor.c_str(), ranges.count,
+            best + 1, rangeText(ranges.range[best]).c_str());
+  fprintf(out, "  tolerance      %g%% on the line and field rates%s\n", tolerancePercent,
+          tolerancePercent == 0 ? " (strict)" : "");
+  fprintf(out, "  %-15s %-18s %-22s %-22s %s\n", "limit", "measured", "monitor", "distance", "verdict");
   for (const LimitResult& l : c.limits)
     fprintf(out, "  %-15s %-18s %-22s %-22s %s\n", l.limit.c_str(), l.measured.c_str(), l.range.c_str(),
-            l.distance.c_str(), !l.ok ? "FAIL" : l.tolerated ? "ok, within tolerance" : "ok");
+            l.distance.c_str(), verdictWord(l.verdict));
   fprintf(out, "  %-15s %-18s %s\n", "preferred", "measured", "monitor");
   for (const PreferredValue& v : c.preferred)
     fprintf(out, "  %-15s %-18s %s\n", v.what.c_str(), v.signal.c_str(), v.monitor.c_str());
-  if (c.fits())
-    fprintf(out, "  result         %s fits %s\n", name.c_str(), monitor.c_str());
-  else
-    fprintf(out, "  result         %s does not fit %s: %s\n", name.c_str(), monitor.c_str(),
-            c.failing().c_str());
+  for (const std::string& w : c.warnings) fprintf(out, "  warning        %s\n", w.c_str());
+  for (const std::string& h : c.hints) fprintf(out, "  hint           %s\n", h.c_str());
+  switch (c.verdict()) {
+    case SIS6326_VERDICT_FITS:
+      fprintf(out, "  result         %s fits %s\n", name.c_str(), monitor.c_str());
+      break;
+    case SIS6326_VERDICT_NEAR:
+      fprintf(out, "  result         %s is near %s: %s, within the tolerance\n", name.c_str(), monitor.c_str(),
+              c.distance().c_str());
+      break;
+    default:
+      fprintf(out, "  result         %s is out of %s: %s\n", name.c_str(), monitor.c_str(), c.notFitting().c_str());
+  }
 }
 
 std::string modeline(const std::string& name, const Signal& s) {
@@ -260,7 +313,7 @@ void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const Moni
   fprintf(out, "%-9s  %-6s  %-7s  %-9s  %-8s  %-8s  %-8s  %-25s  ", "mode", "class", "size", "interlace",
           "dot MHz", "line kHz", "field Hz", "horizontal");
   if (monitor)
-    fprintf(out, "%-25s  %s\n", "vertical", monitor->name.empty() ? "monitor" : monitor->name.c_str());
+    fprintf(out, "%-25s  %s\n", "vertical", monitor->name().c_str());
   else
     fprintf(out, "vertical\n");
   for (const ListRow& r : rows) {
@@ -283,16 +336,17 @@ void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const Moni
             fixed("%.3f", s.lineRateHz / 1000).c_str(), fixed("%.2f", s.fieldRateHz).c_str(), h);
     if (!r.checked)
       fprintf(out, "%s\n", v);
-    else if (r.check.fits())
+    else if (r.check.verdict() == SIS6326_VERDICT_FITS)
       fprintf(out, "%-25s  fits\n", v);
     else
-      fprintf(out, "%-25s  no: %s\n", v, r.check.failing().c_str());
+      fprintf(out, "%-25s  %s %s\n", v, verdictWord(r.check.verdict()), r.check.distance().c_str());
   }
   fprintf(out,
           "horizontal in pixels, vertical in lines of one field: display end, blank start, sync start,\n"
           "sync end, blank end, total\n");
-  if (monitor && tolerancePercent > 0)
-    fprintf(out, "rates checked with a tolerance of %g%%\n", tolerancePercent);
+  if (monitor)
+    fprintf(out, "monitor: the verdict and, for a mode near or out, how far outside; rates checked with a\n"
+                 "tolerance of %g%%\n", tolerancePercent);
 }
 
 }  // namespace lowscan::tool

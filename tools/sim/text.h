@@ -15,7 +15,7 @@
 namespace lowscan::tool {
 
 void printSummary(FILE* out, const RunRecord& run, const Signal& signal, const BeamCheck& beam,
-                  const Placement& placement);
+                  const Placement& placement, const Centring& centring);
 
 // A timing of the user's own: what was asked for against what the chip makes
 // (refresh, line rate, clock, positions), then each compromise made.
