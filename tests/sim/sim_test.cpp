@@ -596,7 +596,7 @@ TEST(SimMonitorReport, HintsComeFromTheNumbers) {
                 "  hint           line rate 0.195 % above 15750.00 Hz; --tolerance 0.2 takes it",
                 "  hint           presets this signal fits: arcade_15, arcade_15ex, arcade_15_25, arcade_15_31 and "
                 "12 more",
-                "  hint           --generate makes a mode of this size within the monitor's range",
+                "  hint           --generate 640x480 makes a mode of this size within the monitor's range",
                 // 72 pixels of back porch, 101 preferred; the sync has 24 pixels before it, 16 of them usable.
                 "  hint           --center-x -16 brings the h back porch nearest the monitor's 8.000 us (it needs "
                 "-29; the driver moves the sync at most 16 pixels earlier)",

@@ -248,7 +248,8 @@ MonitorCheck checkMonitor(const Monitor& monitor, const Signal& s, double tolera
     }
     // Rates are what a mode generated for the range gets right; lines are the size.
     if (rateOut && lines.verdict == SIS6326_VERDICT_FITS)
-      c.hints.push_back("--generate makes a mode of this size within the monitor's range");
+      c.hints.push_back("--generate " + std::to_string(s.hActive) + "x" + std::to_string(s.frameLines()) +
+                        " makes a mode of this size within the monitor's range");
   }
 
   if (advice && s.clocked) {
