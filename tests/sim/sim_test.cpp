@@ -966,6 +966,63 @@ TEST(SimSvg, TheFileIsReplacedWholeOrNotAtAll) {
   close(reader);
 }
 
+// The new parts of the picture, found by what they are: tick labels in the
+// order of their ticks, the blanking edges with their times, the second field
+// of an interlaced frame half a line later, a cut picture hatched and
+// labelled, and a legend of only what is drawn.
+TEST(SimSvg, TicksInOrderBlankEdgesFieldsCutAndLegend) {
+  TempDir dir;
+  const std::string interlaced = dir.file("i.svg"), cut = dir.file("cut.svg");
+  ASSERT_EQ(runSim({"--svg", interlaced}).status, 0);
+  ASSERT_EQ(runSim({"--mode", "320x240", "--display", "300x250", "--svg", cut}).status, 0);
+  SvgDocument i(interlaced), c(cut);
+  ASSERT_TRUE(i.parsed());
+  ASSERT_TRUE(c.parsed());
+
+  // Each bar's labels: a count then its time, left to right in tick order.
+  for (const char* bar : {"horizontal", "vertical", "vertical-field-2"}) {
+    SCOPED_TRACE(bar);
+    const std::string labels = std::string("//s:g[@id='") + bar + "']/s:text[contains(@class, 'position')]";
+    const int n = i.count(labels);
+    ASSERT_EQ(n, 14) << "seven ticks: five boundaries and two blanking edges";
+    double lastX = -1e9, lastAt = -1;
+    for (int k = 1; k < n; k += 2) {
+      const std::string label = labels + "[" + std::to_string(k) + "]";
+      const double x = i.number(label + "/@x");
+      const std::string text = i.value(label);
+      const double at = std::atof(text.substr(text.find_last_of(' ') + 1).c_str());
+      EXPECT_GT(x, lastX) << text;
+      EXPECT_GE(at, lastAt) << text;
+      lastX = x;
+      lastAt = at;
+    }
+  }
+  EXPECT_EQ(i.value("//s:g[@id='horizontal']/s:text[@class='position blank-position'][1]"), "blank start 648");
+  EXPECT_EQ(i.value("//s:g[@id='horizontal']/s:text[@class='position blank-position'][2]"), "51.328 µs");
+  EXPECT_EQ(i.value("//s:g[@id='horizontal']/s:text[@class='position blank-position'][3]"), "blank end 792");
+  EXPECT_EQ(i.value("//s:g[@id='vertical']/s:text[@class='position blank-position'][4]"), "16.539 ms");
+  EXPECT_EQ(i.value("//s:g[@id='vertical-field-2']/s:rect[@class='sync']/@data-from"), "247.5");
+  EXPECT_EQ(i.value("//s:g[@id='vertical-field-2']/s:rect[@class='sync']/@data-to"), "249.5");
+  EXPECT_EQ(c.count("//s:g[@id='vertical-field-2']"), 0) << "a progressive mode has one field";
+
+  // 300x250 in 320x240: five lines cut at the top and the bottom.
+  EXPECT_EQ(c.count("//s:rect[@class='cut']"), 2);
+  EXPECT_EQ(c.count("//s:rect[@class='cut'][@data-edge='top']"), 1);
+  EXPECT_EQ(c.count("//s:rect[@class='cut'][@data-edge='bottom']"), 1);
+  EXPECT_EQ(c.value("//s:text[@class='cut-label']"), "picture cut: top 5 lines, bottom 5 lines");
+  EXPECT_EQ(c.count("//s:pattern[@id='hatch']"), 1);
+  EXPECT_EQ(i.count("//s:rect[@class='cut']"), 0);
+
+  // Legend swatches of the raster: the picture and the cut only where drawn.
+  const std::string legend = "//s:g[@id='raster']/s:rect[contains(@class, 'swatch')]";
+  EXPECT_EQ(c.count(legend + "[@class='picture swatch']"), 1);
+  EXPECT_EQ(c.count(legend + "[@class='cut swatch']"), 1);
+  EXPECT_EQ(i.count(legend + "[@class='picture swatch']"), 0);
+  EXPECT_EQ(i.count(legend + "[@class='cut swatch']"), 0);
+  for (const char* cls : {"active", "blank", "hsync", "vsync"})
+    EXPECT_EQ(i.count(legend + "[@class='" + cls + " swatch']"), 1) << cls;
+}
+
 // The raster starts each line at the end of sync, so the picture's place
 // follows both the centring shift and the start address.
 TEST(SimSvg, RasterPlacesTheHostPictureWhereItLands) {

@@ -1,6 +1,8 @@
 #include "sim/svg.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -75,61 +77,131 @@ class Svg {
 struct Segment {
   const char* cls;
   const char* name;
-  int from, to;
+  double from, to;
+};
+
+// A labelled position under a bar: a boundary of two parts, or an edge of
+// the blanking interval.
+struct Tick {
+  double at;
+  bool blank;  // a blanking edge, drawn and labelled as the bracket above
 };
 
 // One period (a line or a field) as a bar of its four parts, the blanking
-// interval bracketed above it, and each boundary's position below it.
-// Returns the bottom of what it drew.
-double timingBar(Svg& svg, double top, const char* id, const std::string& heading,
-                 const std::vector<Segment>& parts, int total, int blankStart, int blankEnd,
-                 const char* unit, double usPerUnit, const char* usFormat) {
-  const double scale = BAR_WIDTH / total;
-  auto x = [&](double p) { return LEFT + std::clamp(p, 0.0, double(total)) * scale; };
-  auto us = [&](double units) { return units * usPerUnit; };
+// interval bracketed above it, and each boundary's position and time below
+// it: one row of labels in the order of the ticks, each joined to its tick
+// by a leader where it had to move aside. Returns the bottom of what it drew.
+struct Period {
+  const char* id;
+  std::string heading;
+  std::vector<Segment> parts;
+  int total;
+  int blankStart, blankEnd;
+  const char* unit;                      // of the counts: "px", "lines"
+  std::function<std::string(double)> time;  // a count's time, with its unit
+};
 
-  svg.open(id, heading);
-  svg.label(LEFT, top, heading, "heading");
+std::string count(double v) {
+  return v == std::floor(v) ? std::to_string(long(v)) : num(v);
+}
+
+// Centres for labels of the given widths, one row, in the order of their
+// ticks: each run of labels that would overlap is packed side by side and
+// centred on its ticks, runs that then touch are merged, and the row is kept
+// within [lo, hi].
+std::vector<double> orderedLabels(const std::vector<double>& at, const std::vector<double>& width, double lo,
+                                  double hi) {
+  const double gap = CHAR_WIDTH;
+  struct Run {
+    size_t first, last;  // labels first..last
+    double left;         // left edge of the packed run
+  };
+  auto span = [&](const Run& r) {
+    double w = 0;
+    for (size_t i = r.first; i <= r.last; ++i) w += width[i] + (i > r.first ? gap : 0);
+    return w;
+  };
+  auto place = [&](Run& r) {
+    double packed = 0, mean = 0;
+    for (size_t i = r.first; i <= r.last; ++i) {
+      mean += at[i] - (packed + width[i] / 2);  // the left edge that puts label i on its tick
+      packed += width[i] + gap;
+    }
+    r.left = std::clamp(mean / double(r.last - r.first + 1), lo, std::max(lo, hi - span(r)));
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < at.size(); ++i) {
+    runs.push_back({i, i, 0});
+    place(runs.back());
+    while (runs.size() > 1) {
+      Run& a = runs[runs.size() - 2];
+      const Run& b = runs.back();
+      if (a.left + span(a) + gap <= b.left) break;
+      a.last = b.last;
+      runs.pop_back();
+      place(runs.back());
+    }
+  }
+  std::vector<double> centre(at.size());
+  for (const Run& r : runs) {
+    double x = r.left;
+    for (size_t i = r.first; i <= r.last; ++i) {
+      centre[i] = x + width[i] / 2;
+      x += width[i] + gap;
+    }
+  }
+  return centre;
+}
+
+double timingBar(Svg& svg, double top, const Period& period, double offsetPx = 0) {
+  const double scale = BAR_WIDTH / period.total;
+  const double left = LEFT + offsetPx;
+  auto x = [&](double p) { return left + std::clamp(p, 0.0, double(period.total)) * scale; };
+
+  svg.open(period.id, period.heading);
+  svg.label(LEFT, top, period.heading, "heading");
   const double bar = top + 26;
   const double bracket = bar - 7;
-  svg.line(x(blankStart), bracket, x(blankEnd), bracket, "blanking");
-  svg.line(x(blankStart), bracket, x(blankStart), bar, "blanking");
-  svg.line(x(blankEnd), bracket, x(blankEnd), bar, "blanking");
-  const std::string blanking = "blanking " + std::to_string(blankStart) + "-" + std::to_string(blankEnd) +
-                               " (" + std::to_string(blankEnd - blankStart) + " " + unit + ")";
-  svg.label(std::min(x(blankStart), LEFT + BAR_WIDTH - blanking.size() * CHAR_WIDTH), bracket - 4, blanking);
-  for (const Segment& s : parts)
+  const int bs = period.blankStart, be = period.blankEnd;
+  svg.line(x(bs), bracket, x(be), bracket, "blanking");
+  svg.line(x(bs), bracket, x(bs), bar + BAR_HEIGHT, "blanking");
+  svg.line(x(be), bracket, x(be), bar + BAR_HEIGHT, "blanking");
+  const std::string blanking = "blanking " + std::to_string(bs) + "-" + std::to_string(be) + " (" +
+                               std::to_string(be - bs) + " " + period.unit + ")";
+  svg.label(std::min(x(bs), LEFT + BAR_WIDTH - blanking.size() * CHAR_WIDTH), bracket - 4, blanking);
+  for (const Segment& s : period.parts)
     svg.rect(x(s.from), bar, x(s.to) - x(s.from), BAR_HEIGHT, s.cls,
-             " data-from=\"" + std::to_string(s.from) + "\" data-to=\"" + std::to_string(s.to) + "\"");
+             " data-from=\"" + count(s.from) + "\" data-to=\"" + count(s.to) + "\"");
 
-  // Boundary positions, each on the first row where it clears the labels
-  // already there; a label that would run off the bar ends at its tick.
-  std::vector<int> bounds{0};
-  for (const Segment& s : parts) bounds.push_back(s.to);
-  std::vector<std::vector<std::pair<double, double>>> rows;
-  for (int b : bounds) {
-    const std::string text = std::to_string(b) + " = " + fixed(usFormat, us(b)) + " µs";
-    const double w = text.size() * CHAR_WIDTH;
-    const bool fromTick = x(b) + w <= LEFT + BAR_WIDTH;
-    const double left = fromTick ? x(b) : x(b) - w;
-    size_t row = 0;
-    auto clear = [&](const std::vector<std::pair<double, double>>& taken) {
-      for (auto [a, e] : taken)
-        if (left < e + CHAR_WIDTH && a < left + w + CHAR_WIDTH) return false;
-      return true;
-    };
-    while (row < rows.size() && !clear(rows[row])) ++row;
-    if (row == rows.size()) rows.emplace_back();
-    rows[row].emplace_back(left, left + w);
-    const double y = bar + BAR_HEIGHT + LABEL_ROW * (row + 1);
-    svg.line(x(b), bar + BAR_HEIGHT, x(b), bar + BAR_HEIGHT + 3, "tick");
-    svg.label(x(b), y, text, "position", fromTick ? "start" : "end");
+  std::vector<Tick> ticks{{0, false}};
+  for (const Segment& s : period.parts) ticks.push_back({s.to, false});
+  ticks.push_back({double(bs), true});
+  ticks.push_back({double(be), true});
+  std::stable_sort(ticks.begin(), ticks.end(), [](const Tick& a, const Tick& b) { return a.at < b.at; });
+  std::vector<std::string> first, second;
+  std::vector<double> width, at;
+  for (const Tick& t : ticks) {
+    first.push_back((t.blank ? std::string(t.at == bs ? "blank start " : "blank end ") : "") + count(t.at));
+    second.push_back(period.time(t.at));
+    width.push_back(std::max(first.back().size(), second.back().size()) * CHAR_WIDTH);
+    at.push_back(x(t.at));
   }
-  const double legend = bar + BAR_HEIGHT + LABEL_ROW * (rows.size() + 1) + 8;
+  const std::vector<double> centre = orderedLabels(at, width, LEFT - 30, LEFT + BAR_WIDTH + 30);
+  const double row = bar + BAR_HEIGHT + 24;
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    const std::string cls = ticks[i].blank ? "blank-tick" : "tick";
+    const double tx = x(ticks[i].at);
+    svg.line(tx, bar + BAR_HEIGHT, tx, bar + BAR_HEIGHT + 4, cls);
+    svg.line(tx, bar + BAR_HEIGHT + 4, centre[i], row - 11, cls);
+    svg.label(centre[i], row, first[i], ticks[i].blank ? "position blank-position" : "position", "middle");
+    svg.label(centre[i], row + 12, second[i], ticks[i].blank ? "position blank-position" : "position", "middle");
+  }
+  const double legend = row + 34;
   double lx = LEFT;
-  for (const Segment& s : parts) {
-    const std::string text = std::string(s.name) + " " + std::to_string(s.to - s.from) + " " + unit + ", " +
-                             fixed(usFormat, us(s.to - s.from)) + " µs";
+  for (const Segment& s : period.parts) {
+    if (s.to <= s.from) continue;  // not drawn, so not listed
+    const std::string text =
+        std::string(s.name) + " " + count(s.to - s.from) + " " + period.unit + ", " + period.time(s.to - s.from);
     svg.rect(lx, legend - 9, 10, 10, std::string(s.cls) + " swatch");
     svg.label(lx + 14, legend, text);
     lx += 14 + text.size() * CHAR_WIDTH + 16;
@@ -160,6 +232,20 @@ struct Axis {
   }
 };
 
+// Whether some of the positions past the active area's end lie outside the
+// blanking window [blankStart, blankEnd) taken modulo total: a border the
+// monitor shows in the border colour.
+bool hasBorder(int activeEnd, int total, int blankStart, int blankEnd) {
+  if (total <= 0) return false;
+  const int length = blankEnd - blankStart;
+  for (int q = activeEnd; q < total; ++q) {
+    int d = (q - blankStart) % total;
+    if (d < 0) d += total;
+    if (length <= 0 || d >= length) return true;
+  }
+  return false;
+}
+
 // Returns the bottom of what it drew.
 double raster(Svg& svg, double top, const Signal& s, const Placement& p, const HostSettings& host) {
   const ModelTiming& t = s.chip;
@@ -181,6 +267,18 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
   for (auto [a, b] : h.span(t.hSyncStart, t.hSyncEnd)) svg.rect(x0 + a, y0, b - a, RASTER_HEIGHT, "hsync");
   for (auto [a, b] : v.span(t.vSyncStart, t.vSyncEnd)) svg.rect(x0, y0 + a, RASTER_WIDTH, b - a, "vsync");
 
+  // What the legend lists: only what is drawn.
+  std::vector<std::pair<std::string, std::string>> legend{{"active", "active area"}};
+  if (!h.span(t.hBlankStart, t.hBlankEnd).empty() || !v.span(t.vBlankStart, t.vBlankEnd).empty())
+    legend.emplace_back("blank", "blanking");
+  if (hasBorder(t.hDispEnd, t.hTotal, t.hBlankStart, t.hBlankEnd) ||
+      hasBorder(t.vDispEnd, t.vTotal, t.vBlankStart, t.vBlankEnd))
+    legend.emplace_back("scan", "border (not blanked)");
+  if (t.hSyncEnd > t.hSyncStart)
+    legend.emplace_back("hsync", "horizontal sync " + std::to_string(t.hSyncStart) + "-" + std::to_string(t.hSyncEnd) + " px");
+  if (t.vSyncEnd > t.vSyncStart)
+    legend.emplace_back("vsync", "vertical sync " + std::to_string(t.vSyncStart) + "-" + std::to_string(t.vSyncEnd) + " lines");
+
   // The host's picture, cut to the active area: frame lines become field lines.
   if (p.columns > 0 && p.lines > 0 && p.resolved) {
     const int left = std::max(p.screenX, 0), right = std::min(p.screenX + p.columns, t.hDispEnd);
@@ -191,6 +289,36 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
       svg.rect(px, py, (right - left) * RASTER_WIDTH / t.hTotal, (lastLine - firstLine) * RASTER_HEIGHT / t.vTotal,
                "picture");
       svg.label(px + 4, py + 14, "host picture " + std::to_string(p.columns) + "x" + std::to_string(p.lines), "label");
+      legend.emplace_back("picture", "host picture");
+    }
+    // What the active area cuts off, hatched where it would have been (as
+    // far as the raster reaches), and said in words.
+    const int cutLeft = std::max(0, -p.screenX), cutRight = std::max(0, p.screenX + p.columns - t.hDispEnd);
+    const int cutTop = std::max(0, -p.screenY), cutBottom = std::max(0, p.screenY + p.lines - s.frameLines());
+    if (cutLeft || cutRight || cutTop || cutBottom) {
+      const double sx = RASTER_WIDTH / t.hTotal, sy = RASTER_HEIGHT / t.vTotal;
+      auto px = [&](double pixel) { return std::clamp(x0 + h.at(0) + pixel * sx, x0, x0 + RASTER_WIDTH); };
+      auto py = [&](double frameLine) {
+        return std::clamp(y0 + v.at(0) + frameLine / s.fields * sy, y0, y0 + RASTER_HEIGHT);
+      };
+      const double l = px(p.screenX), r = px(p.screenX + p.columns), tp = py(p.screenY), b = py(p.screenY + p.lines);
+      const double al = px(0), ar = px(t.hDispEnd), at = py(0), ab = py(s.frameLines());
+      // Strips outside the active area: left and right full height, top and bottom between them.
+      svg.rect(l, tp, al - l, b - tp, "cut", " data-edge=\"left\"");
+      svg.rect(ar, tp, r - ar, b - tp, "cut", " data-edge=\"right\"");
+      svg.rect(std::max(l, al), tp, std::min(r, ar) - std::max(l, al), at - tp, "cut", " data-edge=\"top\"");
+      svg.rect(std::max(l, al), ab, std::min(r, ar) - std::max(l, al), b - ab, "cut", " data-edge=\"bottom\"");
+      std::string cut = "picture cut:";
+      const std::pair<const char*, int> edges[] = {{"left", cutLeft}, {"right", cutRight}, {"top", cutTop}, {"bottom", cutBottom}};
+      bool firstEdge = true;
+      for (auto [edge, n] : edges) {
+        if (!n) continue;
+        cut += std::string(firstEdge ? " " : ", ") + edge + " " + std::to_string(n) +
+               (edge[0] == 'l' || edge[0] == 'r' ? " px" : " lines");
+        firstEdge = false;
+      }
+      svg.label(x0 + 4, y0 + RASTER_HEIGHT + 16, cut, "cut-label");
+      legend.emplace_back("cut", "picture cut off by the active area");
     }
   }
   const double ax = x0 + h.at(0), ay = y0 + v.at(0);
@@ -200,16 +328,8 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
   // Legend beside the raster.
   const double lx = x0 + RASTER_WIDTH + 24;
   double ly = y0 + 10;
-  const std::pair<const char*, std::string> legend[] = {
-      {"active", "active area"},
-      {"blank", "blanking"},
-      {"scan", "border (not blanked)"},
-      {"hsync", "horizontal sync " + std::to_string(t.hSyncStart) + "-" + std::to_string(t.hSyncEnd)},
-      {"vsync", "vertical sync " + std::to_string(t.vSyncStart) + "-" + std::to_string(t.vSyncEnd)},
-      {"picture", "host picture"},
-  };
   for (const auto& [cls, text] : legend) {
-    svg.rect(lx, ly - 9, 10, 10, std::string(cls) + " swatch");
+    svg.rect(lx, ly - 9, 10, 10, cls + " swatch");
     svg.label(lx + 14, ly, text);
     ly += 18;
   }
@@ -222,7 +342,7 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
     return std::string(buf);
   }());
   svg.close();
-  return y0 + RASTER_HEIGHT;
+  return y0 + RASTER_HEIGHT + 20;
 }
 
 }  // namespace
@@ -238,22 +358,36 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
   svg.label(LEFT, 48, "measured on the simulated SiS 6326 by lowscan-sim; dot clock " +
                           fixed("%.4f", s.pixelClockMHz) + " MHz");
 
-  double y = timingBar(svg, 84, "horizontal",
-                       "Horizontal line: " + std::to_string(t.hTotal) + " pixels, " +
-                           fixed("%.3f", s.pixelsToUs(t.hTotal)) + " µs",
-                       {{"active", "active", 0, t.hDispEnd},
-                        {"front-porch", "front porch", t.hDispEnd, t.hSyncStart},
-                        {"sync", "sync", t.hSyncStart, t.hSyncEnd},
-                        {"back-porch", "back porch", t.hSyncEnd, t.hTotal}},
-                       t.hTotal, t.hBlankStart, t.hBlankEnd, "px", s.pixelsToUs(1), "%.3f");
-  y = timingBar(svg, y + 40, "vertical",
-                std::string(t.interlaced ? "Vertical field, one of two per frame: " : "Vertical frame: ") +
-                    std::to_string(t.vTotal) + " lines, " + fixed("%.3f", s.linesToUs(t.vTotal) / 1000) + " ms",
-                {{"active", "active", 0, t.vDispEnd},
-                 {"front-porch", "front porch", t.vDispEnd, t.vSyncStart},
-                 {"sync", "sync", t.vSyncStart, t.vSyncEnd},
-                 {"back-porch", "back porch", t.vSyncEnd, t.vTotal}},
-                t.vTotal, t.vBlankStart, t.vBlankEnd, "lines", s.linesToUs(1), "%.1f");
+  // One unit style throughout: counts in px or lines, horizontal times in µs
+  // and vertical times in ms, three decimals each.
+  auto us = [&](double pixels) { return fixed("%.3f", s.pixelsToUs(pixels)) + " µs"; };
+  auto ms = [&](double lines) { return fixed("%.3f", s.linesToUs(lines) / 1000) + " ms"; };
+  double y = timingBar(svg, 84,
+                       {"horizontal",
+                        "Horizontal line: " + std::to_string(t.hTotal) + " px, " + us(t.hTotal),
+                        {{"active", "active", 0, double(t.hDispEnd)},
+                         {"front-porch", "front porch", double(t.hDispEnd), double(t.hSyncStart)},
+                         {"sync", "sync", double(t.hSyncStart), double(t.hSyncEnd)},
+                         {"back-porch", "back porch", double(t.hSyncEnd), double(t.hTotal)}},
+                        t.hTotal, t.hBlankStart, t.hBlankEnd, "px", us});
+  // The odd field of an interlaced frame starts its vertical sync half a line
+  // later than the even one, so its lines fall between the even field's.
+  const int fieldCount = t.interlaced ? 2 : 1;
+  for (int field = 0; field < fieldCount; ++field) {
+    const double late = field * 0.5;
+    const std::string heading =
+        t.interlaced ? std::string(field ? "Vertical field 2 (odd), sync half a line later: "
+                                         : "Vertical field 1 (even) of 2 per frame: ") +
+                           std::to_string(t.vTotal) + " lines, " + ms(t.vTotal)
+                     : "Vertical frame: " + std::to_string(t.vTotal) + " lines, " + ms(t.vTotal);
+    y = timingBar(svg, y + 40,
+                  {field ? "vertical-field-2" : "vertical", heading,
+                   {{"active", "active", 0, double(t.vDispEnd)},
+                    {"front-porch", "front porch", double(t.vDispEnd), t.vSyncStart + late},
+                    {"sync", "sync", t.vSyncStart + late, t.vSyncEnd + late},
+                    {"back-porch", "back porch", t.vSyncEnd + late, double(t.vTotal)}},
+                   t.vTotal, t.vBlankStart, t.vBlankEnd, "lines", ms});
+  }
   y = raster(svg, y + 40, s, p, host);
   const double height = y + 20;
 
@@ -274,7 +408,15 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
       ".picture { fill: #3f6fd8; fill-opacity: 0.35; stroke: #1a3d9c; stroke-dasharray: 6 3; }\n"
       ".blanking { stroke: #b33; stroke-width: 1.5; }\n"
       ".tick { stroke: #555; }\n"
+      ".cut { fill: url(#hatch); stroke: #c62828; stroke-width: 1; }\n"
+      ".cut-label { font-size: 11px; fill: #c62828; font-weight: bold; }\n"
+      ".blank-tick { stroke: #b33; }\n"
+      ".blank-position { fill: #b33; }\n"
       "</style>\n";
+  out +=
+      "<defs><pattern id=\"hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+      "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#fdecea\"/>"
+      "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"6\" stroke=\"#c62828\" stroke-width=\"2\"/></pattern></defs>\n";
   out += "<rect x=\"0\" y=\"0\" width=\"" + num(WIDTH) + "\" height=\"" + num(height) + "\" fill=\"white\"/>\n";
   return out + svg.text + "</svg>\n";
 }
