@@ -974,7 +974,7 @@ TEST(SimSvg, TicksInOrderBlankEdgesFieldsCutAndLegend) {
   TempDir dir;
   const std::string interlaced = dir.file("i.svg"), cut = dir.file("cut.svg");
   ASSERT_EQ(runSim({"--svg", interlaced}).status, 0);
-  ASSERT_EQ(runSim({"--mode", "320x240", "--display", "300x250", "--svg", cut}).status, 0);
+  ASSERT_EQ(runSim({"--mode", "320x240", "--display", "300x250", "--svg", cut}).status, 1) << "the picture is cut";
   SvgDocument i(interlaced), c(cut);
   ASSERT_TRUE(i.parsed());
   ASSERT_TRUE(c.parsed());
