@@ -112,7 +112,7 @@ TEST(Locations, ConfigAndStateFilesAreLookedForInOrder) {
   env.iniVariable = "/etc/my.ini";
   Surroundings dos;
   dos.dos = true;
-  dos.programDir = "c:/lowscan";
+  dos.programDir = "c:/lowscan/";
   dos.home = "/ignored";
   Surroundings nothing;
 

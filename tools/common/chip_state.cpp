@@ -129,6 +129,12 @@ std::vector<RegisterRef> registersWritten(const std::vector<ModelEvent>& transcr
 
 bool extendedRegistersLocked() { return GetSeqData(sis::SR05_LOCK) == SR05_READS_LOCKED; }
 
+void lockExtendedRegisters() { SetSeqData(sis::SR05_LOCK, SR05_LOCKS); }
+
+uint8_t currentClockSet() {
+  return uint8_t(sis::SR38_CLOCK_REGISTER_SET.get(uint32_t(GetSeqData(sis::SR38_CLOCK_SELECT))));
+}
+
 std::vector<SavedRegister> readRegisters(const std::vector<RegisterRef>& refs, bool locked) {
   std::vector<SavedRegister> saved;
   saved.push_back({{File::Sequencer, sis::SR05_LOCK, 0}, locked ? SR05_READS_LOCKED : sis::SR05_UNLOCKED});
@@ -173,7 +179,7 @@ void writeRegisters(const std::vector<SavedRegister>& saved) {
   if (sr38) SetSeqData(sis::SR38_CLOCK_SELECT, sr38->value);
   if (cr11) SetCrtcData(vga::CR11_VSYNC_END, cr11->value);
   DisableFlip();
-  if (lock) SetSeqData(sis::SR05_LOCK, SR05_LOCKS);
+  if (lock) lockExtendedRegisters();
 }
 
 std::string stateText(const std::vector<SavedRegister>& saved) {

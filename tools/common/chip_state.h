@@ -48,6 +48,10 @@ std::vector<RegisterRef> registersWritten(const std::vector<ModelEvent>& transcr
 
 // The lock as found (a read of SR05, nothing written): true when locked.
 bool extendedRegistersLocked();
+// Locks them again, as a chip found locked is left when nothing was set.
+void lockExtendedRegisters();
+// The clock register set SR38 selects now (a read).
+uint8_t currentClockSet();
 
 // Reads the registers from the chip on the installed platform, whose
 // extended registers must be unlocked. A clock register of a set other than

@@ -11,7 +11,7 @@ std::string variable(const char* name) {
   return v ? v : "";
 }
 
-// dir + name, dir possibly empty (the current directory).
+// dir + name, dir possibly empty (the current directory) or ending in its separator.
 std::string beside(const std::string& dir, const char* name) {
   if (dir.empty()) return name;
   const char last = dir.back();
@@ -35,7 +35,8 @@ Surroundings surroundingsOf(const char* argv0) {
   // DJGPP hands the program its full path in argv[0].
   const std::string program = argv0 ? argv0 : "";
   const size_t slash = program.find_last_of("/\\:");
-  if (slash != std::string::npos) s.programDir = program.substr(0, slash + (program[slash] == ':' ? 1 : 0));
+  // The separator stays: "c:/" is the root, "c:" the current directory of C:.
+  if (slash != std::string::npos) s.programDir = program.substr(0, slash + 1);
 #else
   (void)argv0;
 #endif

@@ -17,7 +17,7 @@ namespace lowscan::tool {
 // What the lookup depends on, gathered once (tests build their own).
 struct Surroundings {
   bool dos = false;
-  std::string programDir;  // DOS: the directory of the running program
+  std::string programDir;  // DOS: the directory of the running program, with its separator
   std::string iniVariable;  // $LOWSCAN_INI
   std::string xdgConfigHome, xdgStateHome, home;
 };

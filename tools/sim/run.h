@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "entry/settings.h"
 #include "lowscan/model.h"
 #include "sis6326_timing.h"
-#include "sim/options.h"
 
 namespace lowscan {
 struct ModeListEntry;

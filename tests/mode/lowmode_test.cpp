@@ -1,0 +1,284 @@
+// lowmode run in-process on the simulated chip, as the user at the cabinet
+// runs it: its exit status, its lines, and the chip's registers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "mode/lowmode.h"
+#include "support/chip_test.h"
+#include "support/register_file.h"
+
+namespace lowscan::tool {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using test::differences;
+using test::registerFile;
+
+// A timing of one's own at 15.80 kHz: outside generic_15 (15625-15750 Hz),
+// inside arcade_15 (15625-16200 Hz).
+constexpr const char* OWN_TIMING = "6.7 320 336 368 424 240 244 247 263 -HSync -VSync";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+  std::string firstError() const { return test::splitLines(err).empty() ? "" : test::splitLines(err)[0]; }
+};
+
+class LowmodeTest : public test::ChipTest {
+ protected:
+  void SetUp() override {
+    ChipTest::SetUp();
+    // A chip as the BIOS leaves it: locked.
+    SiS6326Model::Config c = test::testConfig();
+    c.lock = SiS6326Model::Lock::Locked;
+    rebuild(c);
+    char pattern[] = "/tmp/lowmode-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    where.home = dir;
+  }
+  void TearDown() override {
+    std::system(("rm -rf '" + dir + "'").c_str());
+    ChipTest::TearDown();
+  }
+
+  Outcome lowmode(std::vector<std::string> words) {
+    words.insert(words.begin(), "lowmode");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    test::CapturedStream out, err;
+    LowmodeContext context{out.stream(), err.stream(), where};
+    Outcome o;
+    o.status = runLowmode(int(words.size()), argv.data(), context);
+    o.out = out.text();
+    o.err = err.text();
+    return o;
+  }
+  void writeIni(const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(makeParentDirectories(iniPath(), error)) << error;
+    ASSERT_TRUE(writeFileAtomically(iniPath(), text, error)) << error;
+  }
+  std::string iniPath() const { return dir + "/.config/lowscan/lowscan.ini"; }
+  std::string statePath() const { return dir + "/.local/state/lowscan/lowmode.sta"; }
+  bool stateSaved() const { return access(statePath().c_str(), F_OK) == 0; }
+
+  std::string dir;
+  Surroundings where;
+};
+
+TEST_F(LowmodeTest, AMonitorRefusalTouchesNothingAndForceSets) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    const char* ini;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"24 kHz mode on a 15 kHz monitor", {"--mode", "512x384", "--monitor", "arcade_15"}, "",
+       "lowmode: refused: 512x384 does not fit arcade_15: line rate "},
+      {"the monitor of lowscan.ini", {"--mode", "400x304h"}, "[monitor]\npreset = arcade_15\n",
+       "lowmode: refused: 400x304h does not fit arcade_15: line rate "},
+      {"a timing of one's own with no monitor known", {"--timing", OWN_TIMING}, "",
+       "lowmode: refused: 320x240 does not fit generic_15 (no monitor given: the least a monitor takes): "
+       "line rate 15802.30 Hz (range 15625.00-15750.00 Hz, +52.30 Hz (+0.332%)); nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeIni(c.ini);
+    chip.clearTranscript();
+    const test::RegisterFile before = registerFile(chip);
+    const Outcome refused = lowmode(c.words);
+    EXPECT_EQ(refused.status, EXIT_REFUSED);
+    EXPECT_THAT(refused.firstError(), StartsWith(c.refusal));
+    EXPECT_EQ(test::splitLines(refused.err).size(), 2u) << "one line and a hint: " << refused.err;
+    EXPECT_TRUE(chip.transcript().empty()) << "not even a read reached the chip";
+    EXPECT_EQ(differences(before, registerFile(chip)), "");
+    EXPECT_FALSE(stateSaved());
+
+    std::vector<std::string> forced = c.words;
+    forced.push_back("--force");
+    const Outcome set = lowmode(forced);
+    EXPECT_EQ(set.status, EXIT_SET) << set.err;
+    EXPECT_THAT(set.firstError(), StartsWith("lowmode: warning: forced past "));
+    EXPECT_THAT(set.out, HasSubstr(", forced\n"));
+    EXPECT_NE(differences(before, registerFile(chip)), "");
+    EXPECT_TRUE(stateSaved());
+    EXPECT_EQ(lowmode({"--restore"}).status, EXIT_SET);
+  }
+}
+
+TEST_F(LowmodeTest, InsideTheToleranceSetsWithOneWarning) {
+  const Outcome o = lowmode({"--timing", OWN_TIMING, "--monitor", "generic_15", "--tolerance", "1"});
+  EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  EXPECT_EQ(o.err,
+            "lowmode: warning: outside generic_15 within the 1% tolerance: line rate 15802.30 Hz (range "
+            "15625.00-15750.00 Hz, +52.30 Hz (+0.332%))\n");
+  EXPECT_THAT(o.out, StartsWith("lowmode: set 320x240 (15 kHz class), progressive: lines 15.802 kHz, fields 60.08 Hz, "));
+  EXPECT_THAT(o.out, HasSubstr("; generic_15: fits within the tolerance\n"));
+  EXPECT_EQ(chip.timing().hTotal, 424);
+}
+
+TEST_F(LowmodeTest, RestoreGivesBackTheRegistersOfTheModeBeforeTheFirstSet) {
+  const test::RegisterFile bios = registerFile(chip);
+  // Two sets in a row, the second with registers the first did not touch:
+  // the mode to restore is still the one before the first.
+  ASSERT_EQ(lowmode({"--mode", "400x256", "--monitor", "arcade_15"}).status, EXIT_SET);
+  ASSERT_EQ(lowmode({"--timing", OWN_TIMING, "--monitor", "arcade_15", "--threshold-high", "--threshold-low",
+                     "--pci-burst-zero-wait", "--dram-one-cycle-write"})
+                .status,
+            EXIT_SET);
+  ASSERT_NE(differences(bios, registerFile(chip)), "");
+  const Outcome o = lowmode({"--restore"});
+  EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  EXPECT_EQ(o.out, "lowmode: the mode saved in " + statePath() + " is back\n");
+  EXPECT_EQ(differences(bios, registerFile(chip)), "");
+  EXPECT_FALSE(stateSaved()) << "restored: the next set saves afresh";
+}
+
+TEST_F(LowmodeTest, RestoreWithoutAStateFileWritesNothing) {
+  chip.clearTranscript();
+  const Outcome o = lowmode({"--restore"});
+  EXPECT_EQ(o.status, EXIT_REFUSED);
+  EXPECT_EQ(o.firstError(), "lowmode: no saved mode to restore (no " + statePath() + "); nothing was written");
+  EXPECT_TRUE(chip.transcript().empty());
+}
+
+TEST_F(LowmodeTest, AProfileIsAppliedAndTheCommandLineOverridesIt) {
+  writeIni("; cabinet\n[monitor]\npreset = arcade_15\n\n"
+           "[profile pac]\nmode = 400x256\ncenter-x = 8\ncenter-y = 2\n");
+  ASSERT_EQ(lowmode({"--mode", "400x256", "--center-x", "-3", "--center-y", "2"}).status, EXIT_SET);
+  const test::RegisterFile explicitly = registerFile(chip);
+  ASSERT_EQ(lowmode({"--restore"}).status, EXIT_SET);
+
+  const Outcome o = lowmode({"--profile", "pac", "--center-x", "-3"});
+  EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  EXPECT_THAT(o.out, HasSubstr("; arcade_15: fits\n"));
+  EXPECT_EQ(differences(explicitly, registerFile(chip)), "");
+  ASSERT_EQ(lowmode({"--restore"}).status, EXIT_SET);
+
+  // A mode request on the command line replaces the profile's, its class included.
+  ASSERT_EQ(lowmode({"--profile", "pac", "--mode", "320x240"}).status, EXIT_SET);
+  EXPECT_EQ(chip.timing().hDispEnd, 320);
+}
+
+TEST_F(LowmodeTest, ASavedProfileSetsWhatItsOptionsSet) {
+  writeIni("; mine\n[profile old]\nsize = 320x240\n");
+  const Outcome saved = lowmode({"--mode", "400x304", "--center-x", "4", "--threshold-low", "--save", "pac"});
+  EXPECT_EQ(saved.status, EXIT_SET) << saved.err;
+  EXPECT_EQ(saved.out, "lowmode: saved profile 'pac' (3 options) in " + iniPath() + "\n");
+  std::string text, error;
+  ASSERT_EQ(readWholeFile(iniPath(), text, error), ReadResult::Read);
+  EXPECT_EQ(text, "; mine\n[profile old]\nsize = 320x240\n\n[profile pac]\nmode = 400x304\ncenter-x = 4\n"
+                  "threshold-low = yes\n");
+  EXPECT_TRUE(chip.transcript().empty()) << "saving sets nothing";
+
+  const Outcome listed = lowmode({"--profiles"});
+  EXPECT_EQ(listed.out, "profiles in " + iniPath() +
+                            ":\n  old: --size '320x240'\n  pac: --mode '400x304' --center-x '4' --threshold-low\n");
+
+  ASSERT_EQ(lowmode({"--mode", "400x304", "--center-x", "4", "--threshold-low"}).status, EXIT_SET);
+  const test::RegisterFile direct = registerFile(chip);
+  ASSERT_EQ(lowmode({"--restore"}).status, EXIT_SET);
+  ASSERT_EQ(lowmode({"--profile", "pac"}).status, EXIT_SET);
+  EXPECT_EQ(differences(direct, registerFile(chip)), "");
+}
+
+TEST_F(LowmodeTest, EachErrorIsOneLineWithAHintAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* ini;  // nullptr: no file
+    int status;
+    std::string error;
+  };
+  const std::string ini = dir + "/.config/lowscan/lowscan.ini";
+  const Case cases[] = {
+      {{"--sise", "320x240"}, nullptr, EXIT_BAD_INPUT, "lowmode: unrecognized option '--sise'"},
+      {{"--s", "320x240"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: option '--s' is ambiguous; possibilities: '--size' '--selector' '--save'"},
+      {{"--size"}, nullptr, EXIT_BAD_INPUT, "lowmode: option '--size' requires an argument"},
+      {{"--force=yes"}, nullptr, EXIT_BAD_INPUT, "lowmode: option '--force' doesn't allow an argument"},
+      {{"-x"}, nullptr, EXIT_BAD_INPUT, "lowmode: invalid option -- 'x'"},
+      {{"400x304"}, nullptr, EXIT_BAD_INPUT, "lowmode: unexpected argument '400x304'"},
+      {{"--size", "320"}, nullptr, EXIT_BAD_INPUT, "lowmode: --size: expected WIDTHxHEIGHT, got '320'"},
+      {{"--mode", "400x304", "--size", "320x240"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: --mode and --size both request the mode; give one"},
+      {{"--timing", "6.7 320"}, nullptr, EXIT_BAD_INPUT, "lowmode: --timing: "},
+      {{"--monitor", "vga"}, nullptr, EXIT_BAD_INPUT, "lowmode: --monitor: "},
+      {{"--tolerance", "2"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: --tolerance needs --monitor (or a [monitor] in lowscan.ini)"},
+      {{"--restore", "--force"}, nullptr, EXIT_BAD_INPUT, "lowmode: --restore takes no other options"},
+      {{"--save", "a b"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: --save: 'a b' is not a profile name (letters, digits, '_', '-', '.')"},
+      {{"--profile", "pac"}, nullptr, EXIT_BAD_INPUT, "lowmode: no profile 'pac' in lowscan.ini"},
+      {{"--config", dir + "/none.ini"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: " + dir + "/none.ini: cannot read: No such file or directory"},
+      {{}, "[profile pac]\nmode = 400x304\nsize 3\n", EXIT_BAD_INPUT,
+       "lowmode: " + ini + ":3: expected 'key = value', got 'size 3'"},
+      {{}, "[profile pac]\nforce = yes\n", EXIT_BAD_INPUT,
+       "lowmode: " + ini + ":2: 'force' is not an option a profile can hold"},
+      {{}, "[monitor]\npreset = vga\n", EXIT_BAD_INPUT, "lowmode: " + ini + ":2: --monitor: "},
+      {{"--selector", "93"}, nullptr, EXIT_REFUSED, "lowmode: no mode fits the request; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::remove(iniPath().c_str());
+    if (c.ini) writeIni(c.ini);
+    chip.clearTranscript();
+    const Outcome o = lowmode(c.words);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_THAT(o.firstError(), StartsWith(c.error));
+    EXPECT_EQ(test::splitLines(o.err).size(), 2u) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(chip.transcript().empty());
+  }
+}
+
+TEST_F(LowmodeTest, NoChipOrNoRoomForTheStateFileSetsNothing) {
+  SiS6326Model::Config none = test::testConfig();
+  none.bios = SiS6326Model::Bios::NoDevice;
+  rebuild(none);
+  Outcome o = lowmode({});
+  EXPECT_EQ(o.status, EXIT_REFUSED);
+  EXPECT_EQ(o.err, "lowmode: no SiS 6326 found; nothing was set\n");
+  EXPECT_FALSE(stateSaved());
+
+  SiS6326Model::Config locked = test::testConfig();
+  locked.lock = SiS6326Model::Lock::Locked;
+  rebuild(locked);
+  const test::RegisterFile before = registerFile(chip);
+  writeIni("");
+  // A directory where the temporary state file would go: the write fails.
+  ASSERT_EQ(std::system(("mkdir -p '" + temporaryPathFor(statePath()) + "'").c_str()), 0);
+  o = lowmode({});
+  EXPECT_EQ(o.status, EXIT_BAD_INPUT);
+  EXPECT_EQ(o.err, "lowmode: cannot save the mode to restore: cannot write '" + temporaryPathFor(statePath()) +
+                       "': Is a directory; nothing was set\n");
+  EXPECT_FALSE(stateSaved());
+  EXPECT_EQ(differences(before, registerFile(chip)), "") << "locked again, nothing set";
+}
+
+TEST_F(LowmodeTest, VerboseAddsTheDriversLogAndHelpComesAsDosAsksForIt) {
+  const Outcome quiet = lowmode({"--mode", "320x240"});
+  ASSERT_EQ(lowmode({"--restore"}).status, EXIT_SET);
+  const Outcome verbose = lowmode({"--mode", "320x240", "--verbose"});
+  EXPECT_EQ(test::splitLines(quiet.out).size(), 2u) << quiet.out;
+  EXPECT_THAT(verbose.out, HasSubstr("sis6326: _gfx_width.... 320\n"));
+  EXPECT_THAT(verbose.out, HasSubstr(quiet.out));
+
+  const Outcome help = lowmode({"/?"});
+  EXPECT_EQ(help.status, EXIT_SET);
+  EXPECT_THAT(help.out, StartsWith("Usage: lowmode [OPTION]...\n"));
+  EXPECT_EQ(lowmode({"--help"}).out, help.out);
+}
+
+}  // namespace
+}  // namespace lowscan::tool

@@ -1,0 +1,372 @@
+#include "mode/lowmode.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "common/chip_state.h"
+#include "common/ini.h"
+#include "common/options.h"
+#include "entry/settings.h"
+#include "modes/modes.h"
+#include "sim/measure.h"
+#include "sim/monitor.h"
+#include "sim/run.h"
+#include "sis6326.h"
+#include "sis6326_timing.h"
+
+namespace lowscan::tool {
+
+namespace {
+
+enum LowmodeOption : int { OPT_FORCE = OPT_OWN, OPT_RESTORE, OPT_SAVE, OPT_VERBOSE };
+
+constexpr OptionSpec OWN_OPTIONS[] = {
+    {"force", OPT_FORCE, nullptr, false, nullptr},
+    {"restore", OPT_RESTORE, nullptr, false, nullptr},
+    {"save", OPT_SAVE, "NAME", false, nullptr},
+    {"verbose", OPT_VERBOSE, nullptr, false, nullptr},
+};
+
+constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
+constexpr const char* LEAST_MONITOR = "generic_15";  // the most forgiving consumer range
+
+const char* helpText() {
+  return "Usage: lowmode [OPTION]...\n"
+         "Set a low line-rate mode on the SiS 6326 and keep it, after checking it\n"
+         "against the monitor. The registers it changes are saved first, so that\n"
+         "'lowmode --restore' puts the old mode back.\n"
+         "\n"
+         "Mode request (one of them; default 640x480 interlaced, 15 kHz class):\n"
+         "  --size WxH               a mode of this size; 0x0 takes it from --display\n"
+         "  --24khz                  allow the 24 kHz class besides 15 kHz\n"
+         "  --selector N             raw frequency-class selector (two digits per class,\n"
+         "                           15 24 31 35 93); the size comes from --display\n"
+         "  --mode NAME              a catalogue mode by name (640x480i, 400x304, ...;\n"
+         "                           'lowscan-sim --list' shows them all)\n"
+         "  --timing MODELINE        an X11 modeline of your own\n"
+         "Host picture:\n"
+         "  --display WxH            the picture the host draws\n"
+         "  --offset X,Y             its place in display memory\n"
+         "  --center-x N             move the horizontal sync by N pixels\n"
+         "  --center-y N             move the vertical sync by N lines\n"
+         "Tuning:\n"
+         "  --threshold-high         FIFO high threshold to 7\n"
+         "  --threshold-low          FIFO low threshold to 0\n"
+         "  --pci-burst-zero-wait    enable PCI burst write zero-wait\n"
+         "  --dram-one-cycle-write   enable the DRAM controller's one-cycle write\n"
+         "Monitor:\n"
+         "  --monitor PRESET|RANGE   the monitor's range: a preset (generic_15 arcade_15\n"
+         "                           arcade_15ex ntsc pal arcade_25 ...) or the 14-field\n"
+         "                           form; a mode outside it is refused\n"
+         "  --tolerance PERCENT      how far a rate may lie outside the range (default 0)\n"
+         "  --force                  set the mode even where the monitor refuses it\n"
+         "Profiles (lowscan.ini):\n"
+         "  --profile NAME           the options of [profile NAME]; options given here\n"
+         "                           take precedence\n"
+         "  --save NAME              save the options given as [profile NAME] and stop\n"
+         "  --profiles               list the profiles\n"
+         "  --config FILE            the file to use (else $LOWSCAN_INI, else the one\n"
+         "                           beside the program on DOS, or\n"
+         "                           $XDG_CONFIG_HOME/lowscan/lowscan.ini on Linux)\n"
+         "Other:\n"
+         "  --restore                put back the mode saved before the last mode set\n"
+         "  --verbose                add the driver's own log to the report\n"
+         "  -h, --help, /?           show this help\n"
+         "  --version                show the version\n"
+         "\n"
+         "Without a monitor (no --monitor, no [monitor] in lowscan.ini) a catalogue\n"
+         "mode is set, a timing of your own only inside generic_15.\n"
+         "\n"
+         "Exit status: 0 set; 1 refused by the monitor, or no mode fits, or no chip;\n"
+         "2 bad input or a bad file (nothing is written to the chip).\n";
+}
+
+std::string format(const char* fmt, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+class Session {
+ public:
+  explicit Session(const LowmodeContext& c) : c_(c) {}
+  int run(int argc, char** argv);
+
+ private:
+  const LowmodeContext& c_;
+  std::vector<Given> given_;
+  ModeOptions options_;
+  Config config_;
+
+  int fail(int status, const std::string& line, const std::string& hint = HELP_HINT) {
+    std::fprintf(c_.err, "lowmode: %s\n", line.c_str());
+    if (!hint.empty()) std::fprintf(c_.err, "%s\n", hint.c_str());
+    return status;
+  }
+  bool given(int id) const { return isGiven(given_, id); }
+  const Given* last(int id) const {
+    const Given* g = nullptr;
+    for (const Given& x : given_)
+      if (x.spec->id == id) g = &x;
+    return g;
+  }
+  std::string statePath() const { return stateFilePath(c_.where); }
+
+  int restore();
+  int listProfiles();
+  int save(const std::vector<Given>& merged);
+  int set();
+};
+
+int Session::run(int argc, char** argv) {
+  const CommandLine cl = scanCommandLine(argc, argv, OWN_OPTIONS);
+  if (!cl.error.empty()) return fail(EXIT_BAD_INPUT, cl.error);
+  given_ = cl.given;
+  if (given(OPT_HELP)) {
+    std::fputs(helpText(), c_.out);
+    return EXIT_SET;
+  }
+  if (given(OPT_VERSION)) {
+    std::fprintf(c_.out, "lowmode %s\n", LOWSCAN_VERSION);
+    return EXIT_SET;
+  }
+  // Restoring is typed blind at a dark screen: it takes nothing else and
+  // does not depend on lowscan.ini being readable.
+  if (given(OPT_RESTORE)) {
+    if (given_.size() > 1) return fail(EXIT_BAD_INPUT, "--restore takes no other options");
+    return restore();
+  }
+  try {
+    for (const Given& g : given_) applyOption(g, options_);
+  } catch (const OptionFailure& f) {
+    return fail(EXIT_BAD_INPUT, f.message);
+  }
+  if (given(OPT_PROFILES) && given_.size() > (given(OPT_CONFIG) ? 2u : 1u))
+    return fail(EXIT_BAD_INPUT, "--profiles only lists the profiles; it takes --config alone");
+  if (given(OPT_SAVE) && given(OPT_FORCE)) return fail(EXIT_BAD_INPUT, "--save only saves; it takes no --force");
+
+  const ConfigLocation where = configLocation(c_.where, options_.configPath);
+  FileError error;
+  if (!where.path.empty() && !loadConfig(where.path, where.named, checkConfigOption, config_, error))
+    return fail(EXIT_BAD_INPUT, error.str(), "Mend the file, or name another with --config FILE.");
+  if (given(OPT_PROFILES)) return listProfiles();
+
+  std::vector<Given> merged = given_;
+  if (!options_.profile.empty()) {
+    const Profile* p = config_.profile(options_.profile);
+    if (!p)
+      return fail(EXIT_BAD_INPUT,
+                  "no profile '" + options_.profile + "' in " + (config_.found ? config_.path : "lowscan.ini"),
+                  "'lowmode --profiles' lists the profiles there are.");
+    merged = profileThenCommandLine(*p, given_);
+    options_ = {};
+    try {
+      for (const Given& g : merged) applyOption(g, options_);
+    } catch (const OptionFailure& f) {
+      return fail(EXIT_BAD_INPUT, f.message);
+    }
+  }
+  try {
+    checkModeRequest(merged);
+  } catch (const OptionFailure& f) {
+    return fail(EXIT_BAD_INPUT, f.message);
+  }
+  if (given(OPT_SAVE)) return save(merged);
+  applyConfigMonitor(config_, given_, options_);
+  if (given(OPT_TOLERANCE) && !options_.monitor)
+    return fail(EXIT_BAD_INPUT, "--tolerance needs --monitor (or a [monitor] in lowscan.ini)");
+  return set();
+}
+
+int Session::restore() {
+  const std::string path = statePath();
+  std::string text, why;
+  switch (readWholeFile(path, text, why)) {
+    case ReadResult::Missing:
+      return fail(EXIT_REFUSED, "no saved mode to restore (no " + path + "); nothing was written",
+                  "lowmode saves the old mode when it sets one.");
+    case ReadResult::Failed:
+      return fail(EXIT_BAD_INPUT, why + "; nothing was written", "");
+    case ReadResult::Read:
+      break;
+  }
+  std::vector<SavedRegister> saved;
+  FileError error;
+  if (!parseState(text, path, saved, error))
+    return fail(EXIT_BAD_INPUT, error.str() + "; nothing was written", "The file is not one lowmode wrote.");
+  if (detectSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was written", "");
+  writeRegisters(saved);
+  std::fprintf(c_.out, "lowmode: the mode saved in %s is back\n", path.c_str());
+  // Restored: the next mode set saves the mode in force then.
+  if (std::remove(path.c_str()) != 0)
+    std::fprintf(c_.err, "lowmode: warning: could not remove %s\n", path.c_str());
+  return EXIT_SET;
+}
+
+int Session::listProfiles() {
+  if (config_.profiles.empty()) {
+    std::fprintf(c_.out, "no profiles in %s\n", config_.path.empty() ? "lowscan.ini" : config_.path.c_str());
+    return EXIT_SET;
+  }
+  std::fprintf(c_.out, "profiles in %s:\n", config_.path.c_str());
+  for (const Profile& p : config_.profiles) {
+    std::string line;
+    for (const ProfileOption& o : p.options) {
+      const OptionSpec* spec = findSharedOption(o.name);
+      line += " --" + o.name;
+      if (spec && spec->value) line += " '" + o.value + "'";
+    }
+    std::fprintf(c_.out, "  %s:%s\n", p.name.c_str(), line.empty() ? " (no options)" : line.c_str());
+  }
+  return EXIT_SET;
+}
+
+int Session::save(const std::vector<Given>& merged) {
+  const std::string name = last(OPT_SAVE)->value;
+  if (!validProfileName(name))
+    return fail(EXIT_BAD_INPUT, "--save: '" + name + "' is not a profile name (letters, digits, '_', '-', '.')");
+  if (config_.path.empty())
+    return fail(EXIT_BAD_INPUT, "--save: no place for lowscan.ini (no HOME); name one with --config FILE");
+  const std::vector<ProfileOption> keep = profileOptions(merged);
+  std::string error;
+  if (!saveProfile(config_, name, keep, error)) return fail(EXIT_BAD_INPUT, "--save: " + error, "");
+  std::fprintf(c_.out, "lowmode: saved profile '%s' (%zu option%s) in %s\n", name.c_str(), keep.size(),
+               keep.size() == 1 ? "" : "s", config_.path.c_str());
+  return EXIT_SET;
+}
+
+int Session::set() {
+  const CustomTiming* custom = options_.timing ? &*options_.timing : nullptr;
+
+  // The rehearsal: the same mode set on a simulated chip of its own shows
+  // the signal the monitor will get and every register it writes, before
+  // the real chip sees a single write.
+  SiS6326Model rehearsal(chipConfig(true));
+  const RunRecord run = runDriver(rehearsal, options_.host, 0, {}, nullptr, custom ? &custom->mode : nullptr);
+  if (!run.modeSet())
+    return fail(EXIT_REFUSED, "no mode fits the request; nothing was written",
+                "'lowscan-sim --list' shows the catalogue's modes.");
+  const Signal signal = measureSignal(run.after);
+  const std::string name = signalName(signal);
+
+  // The monitor's verdict, or without one generic_15 for a timing of the user's own.
+  const bool force = given(OPT_FORCE);
+  std::optional<Monitor> monitor = options_.monitor;
+  double tolerance = options_.tolerancePercent;
+  if (!monitor && custom) {
+    Monitor least;
+    std::string why;
+    parseMonitor(LEAST_MONITOR, least, why);
+    monitor = least;
+    tolerance = 0;
+  }
+  std::string verdict = "no monitor given, a catalogue mode";
+  if (monitor) {
+    const std::string monitorName = monitor->name.empty() ? "the given range" : monitor->name;
+    const MonitorCheck check = checkMonitor(*monitor, signal, tolerance);
+    std::string outside;
+    for (const LimitResult& l : check.limits)
+      if (!l.ok)
+        outside += (outside.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range +
+                   (l.distance == "-" ? "" : ", " + l.distance) + ")";
+    if (!check.fits() && !force) {
+      const std::string whose = options_.monitor ? "" : " (no monitor given: the least a monitor takes)";
+      return fail(EXIT_REFUSED,
+                  "refused: " + name + " does not fit " + monitorName + whose + ": " + outside +
+                      "; nothing was written",
+                  options_.monitor ? "Give the monitor's real range with --monitor, or --force to set it anyway."
+                                   : "Give your monitor with --monitor (or in lowscan.ini), or --force.");
+    }
+    if (!check.fits()) {
+      std::fprintf(c_.err, "lowmode: warning: forced past %s: %s\n", monitorName.c_str(), outside.c_str());
+      verdict = monitorName + ": outside (" + check.failing() + "), forced";
+    } else {
+      std::string tolerated;
+      for (const LimitResult& l : check.limits)
+        if (l.tolerated)
+          tolerated += (tolerated.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range + ", " +
+                       l.distance + ")";
+      if (!tolerated.empty()) {
+        std::fprintf(c_.err, "lowmode: warning: outside %s within the %g%% tolerance: %s\n", monitorName.c_str(),
+                     tolerance, tolerated.c_str());
+        verdict = monitorName + ": fits within the tolerance";
+      } else {
+        verdict = monitorName + ": fits";
+      }
+    }
+  }
+
+  // The real chip: found, its registers saved, then the mode set.
+  const bool locked = extendedRegistersLocked();
+  if (detectSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was set", "");
+  const std::string path = statePath();
+  std::vector<SavedRegister> saved;
+  std::string text, why;
+  switch (readWholeFile(path, text, why)) {
+    case ReadResult::Read: {
+      // A mode lowmode set is still in force: the mode before it is the one to keep.
+      FileError error;
+      if (!parseState(text, path, saved, error)) {
+        if (locked) lockExtendedRegisters();
+        return fail(EXIT_BAD_INPUT, error.str() + "; nothing was set",
+                    "The file is not one lowmode wrote: move it away.");
+      }
+      break;
+    }
+    case ReadResult::Failed:
+      if (locked) lockExtendedRegisters();
+      return fail(EXIT_BAD_INPUT, why + "; nothing was set", "");
+    case ReadResult::Missing:
+      break;
+  }
+  const uint8_t clockSet = currentClockSet();
+  std::vector<RegisterRef> missing;
+  for (const RegisterRef& r : registersWritten(rehearsal.transcript(), clockSet)) {
+    bool have = false;
+    for (const SavedRegister& s : saved) have = have || s.ref == r;
+    if (!have) missing.push_back(r);
+  }
+  if (saved.empty()) {
+    saved = readRegisters(missing, locked);
+  } else {
+    const std::vector<SavedRegister> more = readRegisters(missing, locked);
+    saved.insert(saved.end(), more.begin() + 1, more.end());  // the file's lock stands
+  }
+  if (!makeParentDirectories(path, why) || !writeFileAtomically(path, stateText(saved), why)) {
+    if (locked) lockExtendedRegisters();
+    return fail(EXIT_BAD_INPUT, "cannot save the mode to restore: " + why + "; nothing was set", "");
+  }
+
+  applySettings(options_.host);
+  clearSavedModeState();
+  errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
+  const int result = custom ? SiS6326_SetMode(&custom->mode) : setSiS6326_15KHz();
+  errorlog = nullptr;
+  if (result != 1)
+    return fail(EXIT_REFUSED, "the driver did not set " + name + " on the chip",
+                "'lowmode --restore' puts the saved mode back.");
+
+  const ModeIdentity id = identifyMode(signal);
+  const std::string cls = id.lineClass.empty() ? "" : " (" + id.lineClass + " class)";
+  std::fprintf(c_.out,
+               "lowmode: set %s%s, %s: lines %s kHz, fields %s Hz, hsync %s us, vsync %d lines (%s ms); "
+               "%s\n",
+               name.c_str(), cls.c_str(), signal.chip.interlaced ? "interlaced" : "progressive",
+               format("%.3f", signal.lineRateHz / 1000).c_str(), format("%.2f", signal.fieldRateHz).c_str(),
+               format("%.2f", signal.pixelsToUs(signal.hSync)).c_str(), signal.vSync,
+               format("%.3f", signal.linesToUs(signal.vSync) / 1000).c_str(), verdict.c_str());
+  std::fprintf(c_.out, "lowmode: the old mode is saved in %s; 'lowmode --restore' puts it back\n", path.c_str());
+  return EXIT_SET;
+}
+
+}  // namespace
+
+int runLowmode(int argc, char** argv, const LowmodeContext& context) {
+  Session session(context);
+  return session.run(argc, argv);
+}
+
+}  // namespace lowscan::tool

@@ -1,0 +1,31 @@
+// lowmode: one command at the cabinet that picks a mode, checks it against
+// the monitor before anything reaches the chip, saves the registers it will
+// change, sets the mode, and puts the old mode back with --restore.
+//
+// The whole program is runLowmode, run on whatever chip is the driver's
+// platform: the real one in the DOS and Linux hardware builds, the simulated
+// one otherwise (where the tests run it in-process).
+#ifndef LOWSCAN_TOOLS_MODE_LOWMODE_H
+#define LOWSCAN_TOOLS_MODE_LOWMODE_H
+
+#include <cstdio>
+
+#include "common/locations.h"
+
+namespace lowscan::tool {
+
+inline constexpr int EXIT_SET = 0;
+inline constexpr int EXIT_REFUSED = 1;    // refused by the monitor, no mode fits, no chip
+inline constexpr int EXIT_BAD_INPUT = 2;  // bad option, bad file
+
+struct LowmodeContext {
+  FILE* out = stdout;
+  FILE* err = stderr;
+  Surroundings where;  // where lowscan.ini and the state file are
+};
+
+int runLowmode(int argc, char** argv, const LowmodeContext& context);
+
+}  // namespace lowscan::tool
+
+#endif
