@@ -1,0 +1,74 @@
+# The DOS package: `cmake --build build-dos --target package` writes
+# lowscan-<version>-dos.zip, a ZIP of 8.3 names to unpack on the DOS machine:
+# LOWSCAN.EXE, the DOS programs of the other tools where this build has them
+# (LOWMODE.EXE, LOWPROBE.EXE), an example LOWSCAN.INI where the sources have
+# one (examples/lowscan.ini), the DPMI host CWSDPMI.EXE with its notice
+# (COPYING.CWS, COPYING) from beside LOWSCAN_CWSDPMI, and README.TXT with DOS
+# line endings. The package holds the "dos" install component alone;
+# dos-package.txt in the build folder lists what it holds, for the check
+# (cmake/dos/check_package.cmake).
+get_filename_component(cwsdpmi_dir ${LOWSCAN_CWSDPMI} DIRECTORY)
+set(cwsdpmi_files ${LOWSCAN_CWSDPMI} ${cwsdpmi_dir}/COPYING.CWS ${cwsdpmi_dir}/COPYING)
+foreach(file IN LISTS cwsdpmi_files)
+  if(NOT EXISTS ${file})
+    message(STATUS "DOS package: not available, no ${file} (set LOWSCAN_CWSDPMI)")
+    return()
+  endif()
+endforeach()
+
+set(dos_package_files)
+function(dos_package_install name source)
+  install(FILES ${source} DESTINATION . RENAME ${name} COMPONENT dos)
+  set(dos_package_files ${dos_package_files} ${name} PARENT_SCOPE)
+endfunction()
+
+# Text files get DOS line endings; a change to the source reconfigures.
+function(dos_text name source)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(CONFIGURE "${text}" text @ONLY)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/dos-package/${name} "${text}")
+  dos_package_install(${name} ${PROJECT_BINARY_DIR}/dos-package/${name})
+  set(dos_package_files ${dos_package_files} PARENT_SCOPE)
+endfunction()
+
+dos_package_install(LOWSCAN.EXE $<TARGET_FILE:lowscan>)
+
+set(LOWSCAN_VERSION ${PROJECT_VERSION})
+set(LOWSCAN_DOS_TOOLS_TEXT "")
+set(text_lowprobe "reads the chip's registers, restores what it touched, and\n              prints a plain-text dump (LOWPROBE -o FILE writes it to FILE).\n")
+set(text_lowmode "picks, generates, checks and sets a mode, keeps your\n              choices in LOWSCAN.INI; LOWMODE --restore puts the old mode back.\n")
+foreach(tool lowprobe lowmode)
+  if(TARGET ${tool})
+    string(TOUPPER ${tool} name)
+    dos_package_install(${name}.EXE $<TARGET_FILE:${tool}>)
+    string(APPEND LOWSCAN_DOS_TOOLS_TEXT "${name}.EXE  ${text_${tool}}")
+  endif()
+endforeach()
+if(EXISTS ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
+  dos_text(LOWSCAN.INI ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
+  string(APPEND LOWSCAN_DOS_TOOLS_TEXT
+         "LOWSCAN.INI   An example of the settings file, with monitor and profiles.\n")
+endif()
+
+dos_package_install(CWSDPMI.EXE ${LOWSCAN_CWSDPMI})
+dos_package_install(COPYING.CWS ${cwsdpmi_dir}/COPYING.CWS)
+dos_package_install(COPYING ${cwsdpmi_dir}/COPYING)
+dos_text(README.TXT ${CMAKE_CURRENT_LIST_DIR}/dos/README.TXT)
+
+list(JOIN dos_package_files "\n" listing)
+file(WRITE ${PROJECT_BINARY_DIR}/dos-package.txt "${listing}\n")
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME lowscan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME lowscan-${PROJECT_VERSION}-dos)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL dos)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_ARCHIVE_FILE_NAME lowscan-${PROJECT_VERSION}-dos)
+set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR})
+include(CPack)

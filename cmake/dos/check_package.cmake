@@ -1,0 +1,57 @@
+# cmake -DPACKAGE=<zip> -DLISTING=<build>/dos-package.txt -P check_package.cmake
+#
+# The DOS package holds exactly the files the build listed, LOWSCAN.EXE,
+# CWSDPMI.EXE with its notice and README.TXT among them, every name an
+# upper-case DOS 8.3 name, and README.TXT (and LOWSCAN.INI) with DOS line
+# endings only.
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(PACKAGE ${PACKAGE} ABSOLUTE)
+if(NOT EXISTS ${PACKAGE})
+  message(FATAL_ERROR "${PACKAGE}: missing")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${PACKAGE} OUTPUT_VARIABLE names
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PACKAGE}: not a readable archive")
+endif()
+string(REPLACE "\n" ";" names "${names}")
+list(REMOVE_ITEM names "")
+list(SORT names)
+file(STRINGS ${LISTING} listed)
+list(SORT listed)
+if(NOT names STREQUAL listed)
+  message(FATAL_ERROR "${PACKAGE} holds\n  ${names}\ninstead of\n  ${listed}")
+endif()
+foreach(required LOWSCAN.EXE CWSDPMI.EXE COPYING.CWS COPYING README.TXT)
+  if(NOT required IN_LIST names)
+    message(FATAL_ERROR "${PACKAGE}: no ${required}")
+  endif()
+endforeach()
+foreach(name IN LISTS names)
+  if(NOT name MATCHES "^[A-Z0-9_-]+(\\.[A-Z0-9_-]+)?$" OR
+     name MATCHES "^[^.][^.][^.][^.][^.][^.][^.][^.][^.]" OR name MATCHES "\\.[^.][^.][^.][^.]")
+    message(FATAL_ERROR "${PACKAGE}: ${name} is not a DOS 8.3 name")
+  endif()
+endforeach()
+
+get_filename_component(unpacked ${PACKAGE} DIRECTORY)
+set(unpacked ${unpacked}/dos-package-check)
+file(REMOVE_RECURSE ${unpacked})
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${PACKAGE} WORKING_DIRECTORY ${unpacked}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT EXISTS ${unpacked}/README.TXT)
+  message(FATAL_ERROR "${PACKAGE}: could not be unpacked")
+endif()
+foreach(text README.TXT LOWSCAN.INI)
+  if(text IN_LIST names)
+    file(READ ${unpacked}/${text} content HEX)
+    string(REGEX REPLACE "(..)" "\\1 " content "${content}")
+    string(REPLACE "0d 0a " "" stripped "${content}")
+    if(stripped MATCHES "0a " OR stripped MATCHES "0d ")
+      message(FATAL_ERROR "${PACKAGE}: ${text} has line endings other than CR LF")
+    endif()
+  endif()
+endforeach()
+list(JOIN names " " shown)
+message(STATUS "${PACKAGE}: ${shown}")
