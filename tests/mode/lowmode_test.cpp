@@ -123,7 +123,7 @@ TEST_F(LowmodeTest, InsideTheToleranceSetsWithOneWarning) {
             "lowmode: warning: outside generic_15 within the 1% tolerance: line rate 15802.30 Hz (range "
             "15625.00-15750.00 Hz, +52.30 Hz (+0.332%))\n");
   EXPECT_THAT(o.out, StartsWith("lowmode: set 320x240 (15 kHz class), progressive: lines 15.802 kHz, fields 60.08 Hz, "));
-  EXPECT_THAT(o.out, HasSubstr("; generic_15: fits within the tolerance\n"));
+  EXPECT_THAT(o.out, HasSubstr("; generic_15: near, within the tolerance\n"));
   EXPECT_EQ(chip.timing().hTotal, 424);
 }
 

@@ -118,11 +118,11 @@ void applyDramOneCycle(const std::string& v, ModeOptions& o) {
   o.host.dramOneCycleWrite = switchValue(v, "dram-one-cycle-write");
 }
 
+// Repeated, each adds ranges to one multi-sync monitor.
 void applyMonitor(const std::string& arg, ModeOptions& o) {
-  Monitor monitor;
+  if (!o.monitor) o.monitor.emplace();
   std::string error;
-  if (!parseMonitor(arg, monitor, error)) fail("--monitor: " + error);
-  o.monitor = monitor;
+  if (!addMonitor(arg, *o.monitor, error)) fail("--monitor: " + error);
 }
 
 void applyTolerance(const std::string& text, ModeOptions& o) {

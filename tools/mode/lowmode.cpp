@@ -259,17 +259,17 @@ int Session::set() {
   if (!monitor && custom) {
     Monitor least;
     std::string why;
-    parseMonitor(LEAST_MONITOR, least, why);
+    addMonitor(LEAST_MONITOR, least, why);
     monitor = least;
     tolerance = 0;
   }
   std::string verdict = "no monitor given, a catalogue mode";
   if (monitor) {
-    const std::string monitorName = monitor->name.empty() ? "the given range" : monitor->name;
+    const std::string monitorName = monitor->name();
     const MonitorCheck check = checkMonitor(*monitor, signal, tolerance);
     std::string outside;
     for (const LimitResult& l : check.limits)
-      if (!l.ok)
+      if (l.verdict == SIS6326_VERDICT_OUT)
         outside += (outside.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range +
                    (l.distance == "-" ? "" : ", " + l.distance) + ")";
     if (!check.fits() && !force) {
@@ -282,17 +282,17 @@ int Session::set() {
     }
     if (!check.fits()) {
       std::fprintf(c_.err, "lowmode: warning: forced past %s: %s\n", monitorName.c_str(), outside.c_str());
-      verdict = monitorName + ": outside (" + check.failing() + "), forced";
+      verdict = monitorName + ": out (" + check.notFitting() + "), forced";
     } else {
       std::string tolerated;
       for (const LimitResult& l : check.limits)
-        if (l.tolerated)
+        if (l.verdict == SIS6326_VERDICT_NEAR)
           tolerated += (tolerated.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range + ", " +
                        l.distance + ")";
       if (!tolerated.empty()) {
         std::fprintf(c_.err, "lowmode: warning: outside %s within the %g%% tolerance: %s\n", monitorName.c_str(),
                      tolerance, tolerated.c_str());
-        verdict = monitorName + ": fits within the tolerance";
+        verdict = monitorName + ": near, within the tolerance";
       } else {
         verdict = monitorName + ": fits";
       }
