@@ -1023,6 +1023,44 @@ TEST(SimSvg, TicksInOrderBlankEdgesFieldsCutAndLegend) {
     EXPECT_EQ(i.count(legend + "[@class='" + cls + " swatch']"), 1) << cls;
 }
 
+// Centring drawn as before and after with the shift applied beside the one
+// asked for; with --monitor, the verdict and the monitor's preferred porches
+// under the measured ones. Neither appears when the run has neither.
+TEST(SimSvg, CentringBeforeAfterAndTheMonitorsPreference) {
+  TempDir dir;
+  const std::string path = dir.file("c.svg"), plain = dir.file("plain.svg");
+  // 640x480i: sync 672-728; 100 pixels asked, 56 applied (the blank ends at 792).
+  ASSERT_EQ(runSim({"--monitor", "generic_15", "--center-x", "100", "--center-y", "-3", "--svg", path}).status, 0);
+  ASSERT_EQ(runSim({"--svg", plain}).status, 0);
+  SvgDocument svg(path), none(plain);
+  ASSERT_TRUE(svg.parsed());
+  ASSERT_TRUE(none.parsed());
+  const std::string h = "//s:g[@id='horizontal']";
+  EXPECT_EQ(svg.value(h + "/s:rect[@class='sync-before']/@data-from"), "672");
+  EXPECT_EQ(svg.value(h + "/s:rect[@class='sync-before']/@data-to"), "728");
+  EXPECT_EQ(svg.value(h + "/s:rect[@class='sync']/@data-from"), "728");
+  EXPECT_EQ(svg.value(h + "/s:text[@class='centring-label']"),
+            "centring: sync before 672-728, after 728-784 px (asked 100, applied 56)");
+  EXPECT_EQ(svg.value("//s:g[@id='vertical']/s:text[@class='centring-label']"),
+            "centring: sync before 247-249, after 244-246 lines (asked -3, applied -3)");
+  EXPECT_EQ(svg.count("//s:g[@id='raster']/s:rect[@class='active-before']"), 1);
+  EXPECT_EQ(svg.value("//s:g[@id='raster']/s:text[@class='centring-label'][1]"), "centring x: asked 100, applied 56 px");
+
+  EXPECT_EQ(svg.value("//s:text[starts-with(@class, 'verdict')]"), "monitor generic_15: near, +0.2 % line rate");
+  EXPECT_EQ(svg.value("//s:text[starts-with(@class, 'verdict')]/@class"), "verdict verdict-near");
+  // generic_15's 2.000 us front porch and 4.700 us sync at 12.6246 MHz, from the end of the active line.
+  EXPECT_EQ(svg.value(h + "/s:rect[@class='preferred front-porch']/@data-from"), "640");
+  EXPECT_NEAR(svg.number(h + "/s:rect[@class='preferred front-porch']/@data-to"), 640 + 2.0 * 12.6246, 0.01);
+  EXPECT_NEAR(svg.number(h + "/s:rect[@class='preferred sync']/@data-to"), 640 + 6.7 * 12.6246, 0.01);
+  EXPECT_THAT(svg.value(h + "/s:text[@class='preferred-label']"), StartsWith("monitor prefers front porch 2.000 µs"));
+  EXPECT_EQ(svg.count("//s:g[@id='vertical']/s:rect[@class='preferred sync']"), 1);
+
+  for (const char* gone : {"//s:rect[@class='sync-before']", "//s:rect[@class='active-before']",
+                           "//s:text[@class='centring-label']", "//s:text[starts-with(@class, 'verdict')]",
+                           "//s:rect[starts-with(@class, 'preferred')]"})
+    EXPECT_EQ(none.count(gone), 0) << gone;
+}
+
 // The raster starts each line at the end of sync, so the picture's place
 // follows both the centring shift and the start address.
 TEST(SimSvg, RasterPlacesTheHostPictureWhereItLands) {

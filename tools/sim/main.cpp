@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -57,14 +58,16 @@ int runOnce(const Options& o, const SvgOutput* svgOut) {
   // A mode smaller than asked for, or one that cuts the host's picture, is
   // not what the host wanted, however well it fits the monitor.
   bool failed = (!run.reportOnly && !run.modeSet()) || smallerThanAsked(run, signal) || placement.cut();
+  std::optional<MonitorCheck> check;
   if (o.monitor) {
-    const MonitorCheck check = checkMonitor(*o.monitor, signal, o.tolerancePercent, &centring);
-    printMonitorCheck(stdout, *o.monitor, check, name, o.tolerancePercent);
-    failed = failed || !check.fits();
+    check = checkMonitor(*o.monitor, signal, o.tolerancePercent, &centring);
+    printMonitorCheck(stdout, *o.monitor, *check, name, o.tolerancePercent);
+    failed = failed || !check->fits();
   }
   if (o.modeline) printf("\n%s\n", modeline(name, signal).c_str());
   if (svgOut) {
-    const std::string svg = renderSvg(name, signal, placement, o.host);
+    const SvgNotes notes{&centring, o.monitor ? &*o.monitor : nullptr, check ? &*check : nullptr};
+    const std::string svg = renderSvg(name, signal, placement, notes);
     fflush(stdout);
     std::string why = svgOut->fd >= 0 ? writeAll(svgOut->fd, svg) : svgOut->file.replace(svg);
     if (svgOut->fd >= 0 && close(svgOut->fd) != 0 && why.empty()) why = strerror(errno);

@@ -99,6 +99,13 @@ struct Period {
   int blankStart, blankEnd;
   const char* unit;                      // of the counts: "px", "lines"
   std::function<std::string(double)> time;  // a count's time, with its unit
+  // Centring: the shift asked for and the one applied; the sync sat
+  // `applied` earlier before it.
+  int asked = 0, applied = 0;
+  // The monitor's preferred front porch, sync and back porch, laid from the
+  // end of the active part, and what they are in words.
+  std::vector<Segment> preferred;
+  std::string preferredText;
 };
 
 std::string count(double v) {
@@ -153,6 +160,13 @@ std::vector<double> orderedLabels(const std::vector<double>& at, const std::vect
   return centre;
 }
 
+// The monitor's preferred porches and pulse as counts, from the end of the
+// active part: times times counts per unit of time (px per µs, lines per ms).
+std::vector<Segment> preferredParts(int activeEnd, double perUnit, double front, double sync, double back) {
+  const double a = activeEnd, b = a + front * perUnit, c = b + sync * perUnit, d = c + back * perUnit;
+  return {{"front-porch", "front porch", a, b}, {"sync", "sync", b, c}, {"back-porch", "back porch", c, d}};
+}
+
 double timingBar(Svg& svg, double top, const Period& period, double offsetPx = 0) {
   const double scale = BAR_WIDTH / period.total;
   const double left = LEFT + offsetPx;
@@ -172,6 +186,21 @@ double timingBar(Svg& svg, double top, const Period& period, double offsetPx = 0
   for (const Segment& s : period.parts)
     svg.rect(x(s.from), bar, x(s.to) - x(s.from), BAR_HEIGHT, s.cls,
              " data-from=\"" + count(s.from) + "\" data-to=\"" + count(s.to) + "\"");
+  const Segment* sync = nullptr;
+  for (const Segment& s : period.parts)
+    if (std::string(s.cls) == "sync") sync = &s;
+  if (sync && period.applied != 0)
+    svg.rect(x(sync->from - period.applied), bar, x(sync->to - period.applied) - x(sync->from - period.applied),
+             BAR_HEIGHT, "sync-before",
+             " data-from=\"" + count(sync->from - period.applied) + "\" data-to=\"" +
+                 count(sync->to - period.applied) + "\"");
+  double under = bar + BAR_HEIGHT;  // where the ticks start
+  if (!period.preferred.empty()) {
+    for (const Segment& s : period.preferred)
+      svg.rect(x(s.from), under + 3, x(s.to) - x(s.from), 10, std::string("preferred ") + s.cls,
+               " data-from=\"" + num(s.from) + "\" data-to=\"" + num(s.to) + "\"");
+    under += 15;
+  }
 
   std::vector<Tick> ticks{{0, false}};
   for (const Segment& s : period.parts) ticks.push_back({s.to, false});
@@ -187,12 +216,12 @@ double timingBar(Svg& svg, double top, const Period& period, double offsetPx = 0
     at.push_back(x(t.at));
   }
   const std::vector<double> centre = orderedLabels(at, width, LEFT - 30, LEFT + BAR_WIDTH + 30);
-  const double row = bar + BAR_HEIGHT + 24;
+  const double row = under + 24;
   for (size_t i = 0; i < ticks.size(); ++i) {
     const std::string cls = ticks[i].blank ? "blank-tick" : "tick";
     const double tx = x(ticks[i].at);
-    svg.line(tx, bar + BAR_HEIGHT, tx, bar + BAR_HEIGHT + 4, cls);
-    svg.line(tx, bar + BAR_HEIGHT + 4, centre[i], row - 11, cls);
+    svg.line(tx, under, tx, under + 4, cls);
+    svg.line(tx, under + 4, centre[i], row - 11, cls);
     svg.label(centre[i], row, first[i], ticks[i].blank ? "position blank-position" : "position", "middle");
     svg.label(centre[i], row + 12, second[i], ticks[i].blank ? "position blank-position" : "position", "middle");
   }
@@ -206,8 +235,23 @@ double timingBar(Svg& svg, double top, const Period& period, double offsetPx = 0
     svg.label(lx + 14, legend, text);
     lx += 14 + text.size() * CHAR_WIDTH + 16;
   }
+  double bottom = legend;
+  if (sync && (period.asked != 0 || period.applied != 0)) {
+    bottom += 18;
+    svg.rect(LEFT, bottom - 9, 10, 10, "sync-before swatch");
+    svg.label(LEFT + 14, bottom,
+              "centring: sync before " + count(sync->from - period.applied) + "-" + count(sync->to - period.applied) +
+                  ", after " + count(sync->from) + "-" + count(sync->to) + " " + period.unit + " (asked " +
+                  std::to_string(period.asked) + ", applied " + std::to_string(period.applied) + ")",
+              "centring-label");
+  }
+  if (!period.preferred.empty()) {
+    bottom += 18;
+    svg.rect(LEFT, bottom - 9, 10, 10, "preferred sync swatch");
+    svg.label(LEFT + 14, bottom, period.preferredText, "preferred-label");
+  }
   svg.close();
-  return legend + 6;
+  return bottom + 6;
 }
 
 // Positions on the raster count from the end of sync, where the monitor's
@@ -247,7 +291,7 @@ bool hasBorder(int activeEnd, int total, int blankStart, int blankEnd) {
 }
 
 // Returns the bottom of what it drew.
-double raster(Svg& svg, double top, const Signal& s, const Placement& p, const HostSettings& host) {
+double raster(Svg& svg, double top, const Signal& s, const Placement& p, const SvgNotes& notes) {
   const ModelTiming& t = s.chip;
   const Axis h{t.hTotal, t.hSyncEnd, RASTER_WIDTH};
   const Axis v{t.vTotal, t.vSyncEnd, RASTER_HEIGHT};
@@ -266,6 +310,16 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
     for (auto [c, d] : v.span(0, t.vDispEnd)) svg.rect(x0 + a, y0 + c, b - a, d - c, "active");
   for (auto [a, b] : h.span(t.hSyncStart, t.hSyncEnd)) svg.rect(x0 + a, y0, b - a, RASTER_HEIGHT, "hsync");
   for (auto [a, b] : v.span(t.vSyncStart, t.vSyncEnd)) svg.rect(x0, y0 + a, RASTER_WIDTH, b - a, "vsync");
+  // Before centring the syncs, and with them the start of each line and
+  // field, sat `applied` earlier: the active area was that much further on.
+  const Centring* c = notes.centring;
+  const bool moved = c && (c->appliedX != 0 || c->appliedY != 0);
+  if (moved) {
+    const Axis hb{t.hTotal, t.hSyncEnd - c->appliedX, RASTER_WIDTH};
+    const Axis vb{t.vTotal, t.vSyncEnd - c->appliedY, RASTER_HEIGHT};
+    for (auto [a, b] : hb.span(0, t.hDispEnd))
+      for (auto [e, f] : vb.span(0, t.vDispEnd)) svg.rect(x0 + a, y0 + e, b - a, f - e, "active-before");
+  }
 
   // What the legend lists: only what is drawn.
   std::vector<std::pair<std::string, std::string>> legend{{"active", "active area"}};
@@ -278,6 +332,7 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
     legend.emplace_back("hsync", "horizontal sync " + std::to_string(t.hSyncStart) + "-" + std::to_string(t.hSyncEnd) + " px");
   if (t.vSyncEnd > t.vSyncStart)
     legend.emplace_back("vsync", "vertical sync " + std::to_string(t.vSyncStart) + "-" + std::to_string(t.vSyncEnd) + " lines");
+  if (moved) legend.emplace_back("active-before", "active area before centring");
 
   // The host's picture, cut to the active area: frame lines become field lines.
   if (p.columns > 0 && p.lines > 0 && p.resolved) {
@@ -334,8 +389,15 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
     ly += 18;
   }
   ly += 10;
-  svg.label(lx, ly, "centring asked: x " + std::to_string(host.centerX) + ", y " + std::to_string(host.centerY));
-  ly += 16;
+  if (c && (c->askedX != 0 || c->askedY != 0)) {
+    svg.label(lx, ly, "centring x: asked " + std::to_string(c->askedX) + ", applied " + std::to_string(c->appliedX) + " px",
+              "centring-label");
+    ly += 16;
+    svg.label(lx, ly, "centring y: asked " + std::to_string(c->askedY) + ", applied " + std::to_string(c->appliedY) +
+                          " lines",
+              "centring-label");
+    ly += 16;
+  }
   svg.label(lx, ly, "start address 0x" + [&] {
     char buf[16];
     snprintf(buf, sizeof buf, "%08x", unsigned(p.start));
@@ -347,7 +409,7 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const H
 
 }  // namespace
 
-std::string renderSvg(const std::string& name, const Signal& s, const Placement& p, const HostSettings& host) {
+std::string renderSvg(const std::string& name, const Signal& s, const Placement& p, const SvgNotes& notes) {
   const ModelTiming& t = s.chip;
   Svg svg;
   std::string title = name;
@@ -357,19 +419,40 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
   svg.label(LEFT, 30, title, "title");
   svg.label(LEFT, 48, "measured on the simulated SiS 6326 by lowscan-sim; dot clock " +
                           fixed("%.4f", s.pixelClockMHz) + " MHz");
+  // The monitor's verdict, and the range it was given for.
+  const SiS6326MonitorRange* range = nullptr;
+  double first = 84;  // the first heading
+  if (notes.monitor && notes.check) {
+    first += 20;
+    const MonitorCheck& check = *notes.check;
+    const int r = std::clamp(check.fit.range, 0, std::max(0, notes.monitor->ranges.count - 1));
+    if (notes.monitor->ranges.count > 0) range = &notes.monitor->ranges.range[r];
+    std::string verdict = "monitor " + notes.monitor->name() + ": " + verdictWord(check.verdict());
+    if (check.verdict() != SIS6326_VERDICT_FITS) verdict += ", " + check.distance();
+    if (check.fit.warnings) verdict += "; sync polarity differs from the monitor's";
+    svg.label(LEFT, 66, verdict, std::string("verdict verdict-") + verdictWord(check.verdict()));
+  }
 
   // One unit style throughout: counts in px or lines, horizontal times in µs
   // and vertical times in ms, three decimals each.
   auto us = [&](double pixels) { return fixed("%.3f", s.pixelsToUs(pixels)) + " µs"; };
   auto ms = [&](double lines) { return fixed("%.3f", s.linesToUs(lines) / 1000) + " ms"; };
-  double y = timingBar(svg, 84,
+  double y = timingBar(svg, first,
                        {"horizontal",
                         "Horizontal line: " + std::to_string(t.hTotal) + " px, " + us(t.hTotal),
                         {{"active", "active", 0, double(t.hDispEnd)},
                          {"front-porch", "front porch", double(t.hDispEnd), double(t.hSyncStart)},
                          {"sync", "sync", double(t.hSyncStart), double(t.hSyncEnd)},
                          {"back-porch", "back porch", double(t.hSyncEnd), double(t.hTotal)}},
-                        t.hTotal, t.hBlankStart, t.hBlankEnd, "px", us});
+                        t.hTotal, t.hBlankStart, t.hBlankEnd, "px", us,
+                        notes.centring ? notes.centring->askedX : 0, notes.centring ? notes.centring->appliedX : 0,
+                        range ? preferredParts(t.hDispEnd, s.pixelClockMHz, range->hfront_porch_us,
+                                               range->hsync_pulse_us, range->hback_porch_us)
+                              : std::vector<Segment>{},
+                        range ? "monitor prefers front porch " + fixed("%.3f", range->hfront_porch_us) + " µs, sync " +
+                                    fixed("%.3f", range->hsync_pulse_us) + " µs, back porch " +
+                                    fixed("%.3f", range->hback_porch_us) + " µs (outlined under the bar)"
+                              : ""});
   // The odd field of an interlaced frame starts its vertical sync half a line
   // later than the even one, so its lines fall between the even field's.
   const int fieldCount = t.interlaced ? 2 : 1;
@@ -386,9 +469,17 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
                     {"front-porch", "front porch", double(t.vDispEnd), t.vSyncStart + late},
                     {"sync", "sync", t.vSyncStart + late, t.vSyncEnd + late},
                     {"back-porch", "back porch", t.vSyncEnd + late, double(t.vTotal)}},
-                   t.vTotal, t.vBlankStart, t.vBlankEnd, "lines", ms});
+                   t.vTotal, t.vBlankStart, t.vBlankEnd, "lines", ms,
+                   notes.centring ? notes.centring->askedY : 0, notes.centring ? notes.centring->appliedY : 0,
+                   range && s.clocked ? preferredParts(t.vDispEnd, 1000 / s.linesToUs(1), range->vfront_porch_ms,
+                                                       range->vsync_pulse_ms, range->vback_porch_ms)
+                                      : std::vector<Segment>{},
+                   range ? "monitor prefers front porch " + fixed("%.3f", range->vfront_porch_ms) + " ms, sync " +
+                               fixed("%.3f", range->vsync_pulse_ms) + " ms, back porch " +
+                               fixed("%.3f", range->vback_porch_ms) + " ms (outlined under the bar)"
+                         : ""});
   }
-  y = raster(svg, y + 40, s, p, host);
+  y = raster(svg, y + 40, s, p, notes);
   const double height = y + 20;
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -408,6 +499,17 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
       ".picture { fill: #3f6fd8; fill-opacity: 0.35; stroke: #1a3d9c; stroke-dasharray: 6 3; }\n"
       ".blanking { stroke: #b33; stroke-width: 1.5; }\n"
       ".tick { stroke: #555; }\n"
+      ".sync-before { fill: none; stroke: #e65100; stroke-width: 2; stroke-dasharray: 4 2; }\n"
+      ".active-before { fill: none; stroke: #e65100; stroke-width: 1.5; stroke-dasharray: 6 3; }\n"
+      ".centring-label { font-size: 11px; fill: #e65100; }\n"
+      ".preferred { fill: none; stroke-width: 1.5; }\n"
+      ".preferred.front-porch, .preferred.back-porch { stroke: #6a1b9a; }\n"
+      ".preferred.sync { stroke: #6a1b9a; fill: #6a1b9a; fill-opacity: 0.35; }\n"
+      ".preferred-label { font-size: 11px; fill: #6a1b9a; }\n"
+      ".verdict { font-size: 13px; font-weight: bold; }\n"
+      ".verdict-fits { fill: #2e7d32; }\n"
+      ".verdict-near { fill: #e65100; }\n"
+      ".verdict-out { fill: #c62828; }\n"
       ".cut { fill: url(#hatch); stroke: #c62828; stroke-width: 1; }\n"
       ".cut-label { font-size: 11px; fill: #c62828; font-weight: bold; }\n"
       ".blank-tick { stroke: #b33; }\n"

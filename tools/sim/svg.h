@@ -8,11 +8,20 @@
 
 #include "sim/run.h"
 #include "sim/measure.h"
+#include "sim/monitor.h"
 
 namespace lowscan::tool {
 
+// What the run adds to the picture beside the signal: the centring asked
+// for and applied, and the monitor check (both may be null).
+struct SvgNotes {
+  const Centring* centring = nullptr;
+  const Monitor* monitor = nullptr;
+  const MonitorCheck* check = nullptr;
+};
+
 std::string renderSvg(const std::string& name, const Signal& signal, const Placement& placement,
-                      const HostSettings& host);
+                      const SvgNotes& notes);
 
 }  // namespace lowscan::tool
 
