@@ -81,10 +81,10 @@ void Check(const std::string& text) {
   lowscan::setPlatform(previous);
   if (set != 1) Broken(text, "a built mode is set");
   const lowscan::ModelTiming m = chip.timing();
-  const int f = a.interlace ? 2 : 1;
+  const int f = a.interlace ? 2 : 1;  // an interlaced total is 2N + 1 for N lines a field
   if (m.hDispEnd != a.h_display || m.hSyncStart != a.h_sync_start || m.hSyncEnd != a.h_sync_end ||
       m.hTotal != a.h_total || m.vDispEnd * f != a.v_display || m.vSyncStart * f != a.v_sync_start ||
-      m.vSyncEnd * f != a.v_sync_end || m.vTotal * f != a.v_total || m.interlaced != (a.interlace != 0) ||
+      m.vSyncEnd * f != a.v_sync_end || m.vTotal * f + f - 1 != a.v_total || m.interlaced != (a.interlace != 0) ||
       m.hSyncNegative != (a.hsync_negative != 0) || m.vSyncNegative != (a.vsync_negative != 0))
     Broken(text, "the chip generates the achieved timing");
   if (std::fabs(m.pixelClockMHz - a.pixel_clock) > 1e-9 * a.pixel_clock) Broken(text, "the achieved clock");

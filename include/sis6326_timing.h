@@ -42,9 +42,11 @@ extern "C" {
 
 /* A video timing as X11 modelines give it. Horizontal positions are pixels
  * from the start of the line, vertical ones lines from the start of the
- * frame; an interlaced frame counts the lines of both fields, so its values
- * are twice the lines of one field. Each sync lies after its display end and
- * ends within its total. */
+ * frame. An interlaced frame counts both fields as X servers count them:
+ * positions are twice the lines of one field, and the total is odd, 2N + 1
+ * for N lines a field (an X server halves each value, rounding down, and so
+ * does the chip's mode built from it). Each sync lies after its display end
+ * and ends within its total. */
 typedef struct SiS6326Timing {
   double pixel_clock;  /* MHz */
   int h_display, h_sync_start, h_sync_end, h_total;

@@ -12,8 +12,10 @@
 // made over the total asked for.
 //
 // Vertical positions are lines of one field. An interlaced timing counts the
-// lines of both fields, so each value is halved, halves rounded up (a frame
-// of 525 lines becomes fields of 263), and the sync keeps at least one line.
+// lines of both fields, so each value is halved, halves rounded up, and the
+// sync keeps at least one line. The total is halved as an X server halves it,
+// rounded down: a frame of 2N + 1 lines is N a field (525 gives 262), and the
+// achieved timing writes N lines a field back as 2N + 1.
 //
 // The blank covers the sync, as it must, and otherwise follows the catalogue:
 // it starts one character (two lines) after the display end and ends one
@@ -73,6 +75,8 @@ void PlaceBlank(Axis& a, int border, int maxLength) {
 int NearestChar(int pixels) { return (pixels + CHAR_PIXELS / 2) / CHAR_PIXELS; }
 
 int FieldLines(int frameLines, bool interlace) { return interlace ? (frameLines + 1) / 2 : frameLines; }
+int FieldTotal(int frameTotal, bool interlace) { return interlace ? frameTotal / 2 : frameTotal; }
+int FrameTotal(int fieldTotal, bool interlace) { return interlace ? 2 * fieldTotal + 1 : fieldTotal; }
 
 // A refusal for a value beyond its register: the value as the timing gives
 // it, and the limit in the same units.
@@ -111,11 +115,12 @@ int MakeVertical(const SiS6326Timing& t, Axis& v, char* error, size_t size) {
   v.display = FieldLines(t.v_display, interlace);
   v.syncStart = FieldLines(t.v_sync_start, interlace);
   v.syncEnd = v.syncStart + std::max(1, FieldLines(t.v_sync_end - t.v_sync_start, interlace));
-  v.total = FieldLines(t.v_total, interlace);
+  v.total = FieldTotal(t.v_total, interlace);
   if (v.total < v.syncEnd)
     return Refuse(error, size, "vertical total %d: before the sync end %d of the field", t.v_total,
                   v.syncEnd * fields);
-  if (v.total > V_TOTAL_MAX) return Beyond(error, size, "vertical total", t.v_total, V_TOTAL_MAX * fields, unit);
+  if (v.total > V_TOTAL_MAX)
+    return Beyond(error, size, "vertical total", t.v_total, FrameTotal(V_TOTAL_MAX, interlace), unit);
   if (v.syncStart > V_POSITION_MAX)
     return Beyond(error, size, "vertical sync start", t.v_sync_start, V_POSITION_MAX * fields, unit);
   if (v.syncEnd - v.syncStart > V_SYNC_MAX)
@@ -205,7 +210,7 @@ extern "C" int SiS6326_BuildMode(const SiS6326Timing* timing, SiS6326Mode* mode,
                               v.display * fields,
                               v.syncStart * fields,
                               v.syncEnd * fields,
-                              v.total * fields,
+                              FrameTotal(v.total, t.interlace != 0),
                               m.misc.interlace,
                               m.misc.hpolarity,
                               m.misc.vpolarity};

@@ -311,7 +311,7 @@ class Generator {
     t.v_display = c.v.display * f;
     t.v_sync_start = (c.v.display + c.v.frontPorch) * f;
     t.v_sync_end = t.v_sync_start + c.v.sync * f;
-    t.v_total = c.v.total() * f;
+    t.v_total = c.v.total() * f + (interlace_ ? 1 : 0);  // 2N + 1 for N a field, as X counts it
     t.interlace = interlace_ ? 1 : 0;
     t.hsync_negative = m_.hsync_positive ? 0 : 1;
     t.vsync_negative = m_.vsync_positive ? 0 : 1;
@@ -331,7 +331,7 @@ class Generator {
     g.clock_requested = best.clockWanted;
     g.clock = a.pixel_clock;
     g.line_rate = a.pixel_clock * 1e6 / a.h_total;
-    g.refresh = g.line_rate * fields / a.v_total;
+    g.refresh = g.line_rate / (a.v_total / fields);  // the field total; an interlaced frame's is 2N + 1
     describe(best, g);
     out = g;
     return 1;

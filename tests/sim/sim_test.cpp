@@ -30,6 +30,7 @@
 #include "lowscan/model.h"
 #include "sis6326.h"
 #include "sis6326_monitor.h"
+#include "sis6326_timing.h"
 #include "support/chip_test.h"
 
 extern char** environ;
@@ -365,41 +366,65 @@ TEST(SimRun, TraceNamesTheRegisters) {
 
 // ---------------------------------------------------------------- modelines
 
-TEST(SimModeline, InterlacedCountsTheFrameProgressiveTheField) {
-  EXPECT_EQ(lineStarting(runSim({"--mode", "640x480i", "--modeline"}).out, "Modeline"),
-            "Modeline \"640x480i\" 12.624632 640 672 728 800 480 494 498 526 Interlace -HSync -VSync");
-  EXPECT_EQ(lineStarting(runSim({"--size", "320x240", "--modeline"}).out, "Modeline"),
-            "Modeline \"320x240\" 6.312316 320 346 368 400 240 247 249 263 -HSync -VSync");
+TEST(SimModeline, InterlaceInTheXConventionThenTheChipsArithmetic) {
+  const std::string interlaced = runSim({"--mode", "640x480i", "--modeline"}).out;
+  EXPECT_EQ(lineStarting(interlaced, "Modeline"),
+            "Modeline \"640x480_60.00i\" 12.624632 640 672 728 800 480 494 498 527 Interlace -HSync -VSync");
+  EXPECT_EQ(lineStarting(interlaced, "# "),
+            "# the chip: 263 lines a field at 15.781 kHz, 60.0030 Hz (the modeline's own arithmetic, with the "
+            "frame's odd line, gives 59.8891 Hz)");
+  const std::string progressive = runSim({"--size", "320x240", "--modeline"}).out;
+  EXPECT_EQ(lineStarting(progressive, "Modeline"),
+            "Modeline \"320x240_60.00\" 6.312316 320 346 368 400 240 247 249 263 -HSync -VSync");
+  EXPECT_EQ(lineStarting(progressive, "# "), "# the chip: 263 lines a frame at 15.781 kHz, 60.0030 Hz");
+  EXPECT_EQ(lineStarting(runSim({"--mode", "400x304h", "--modeline", "--modeline-label", "cab 304"}).out, "Modeline"),
+            "Modeline \"cab 304\" 12.400567 400 416 480 504 304 342 346 410 -HSync -VSync");
 }
 
-// A modeline's own arithmetic, clock / (htotal x vtotal), doubled for
-// Interlace, gives back the field rate the table measured, for every mode.
-TEST(SimModeline, RefreshArithmeticGivesTheFieldRateOfEveryMode) {
+// Every catalogue mode's modeline, parsed and built as --timing takes it (as
+// an X server takes it: the interlaced total halved, rounding down), gives the
+// field total the chip runs; its comment gives the field rate the table measured.
+TEST(SimModeline, EachModelineParsedBackGivesTheSameFieldTotal) {
   const Outcome o = runSim({"--list", "--modeline"});
   ASSERT_EQ(o.status, 0);
-  int checked = 0;
+  std::vector<std::vector<std::string>> rows;  // the table's rows, in order
   for (const std::string& l : lines(o.out)) {
-    if (l.rfind("Modeline", 0) != 0) continue;
-    char name[32] = {};
-    double clock = 0;
-    int hd, hss, hse, ht, vd, vss, vse, vt;
-    ASSERT_EQ(std::sscanf(l.c_str(), "Modeline \"%31[^\"]\" %lf %d %d %d %d %d %d %d %d", name, &clock, &hd, &hss,
-                          &hse, &ht, &vd, &vss, &vse, &vt),
-              10)
-        << l;
-    const bool interlace = l.find(" Interlace ") != std::string::npos;
-    const double refresh = clock * 1e6 / (double(ht) * vt) * (interlace ? 2 : 1);
-    const std::string row = lineStarting(o.out, std::string(name) + " ");
-    ASSERT_FALSE(row.empty()) << name;
-    double fieldHz = 0;
-    std::istringstream cols(row);
-    std::string word;
-    for (int i = 0; i < 8 && cols >> word; ++i) fieldHz = std::atof(word.c_str());  // 8th word: field Hz
-    EXPECT_NEAR(refresh, fieldHz, 0.006) << l;
-    EXPECT_EQ(interlace, name[std::strlen(name) - 1] == 'i') << l;
-    ++checked;
+    std::istringstream cols(l);
+    std::vector<std::string> words;
+    for (std::string w; cols >> w;) words.push_back(w);
+    if (words.size() == 20 && words[2] == "kHz") rows.push_back(words);
   }
-  EXPECT_EQ(checked, 30);
+  ASSERT_EQ(rows.size(), 30u);
+  const std::vector<std::string> all = lines(o.out);
+  size_t row = 0;
+  int interlaced = 0;
+  for (size_t i = 0; i + 1 < all.size(); ++i) {
+    const std::string& l = all[i];
+    if (l.rfind("Modeline", 0) != 0) continue;
+    ASSERT_LT(row, rows.size());
+    const std::vector<std::string>& r = rows[row++];
+    SCOPED_TRACE(l);
+    SiS6326Timing t{};
+    SiS6326Mode mode{};
+    char why[SIS6326_TIMING_ERROR_SIZE] = "";
+    ASSERT_EQ(SiS6326_ParseModeline(l.c_str(), &t, why, sizeof why), 1) << why;
+    ASSERT_EQ(SiS6326_BuildMode(&t, &mode, why, sizeof why), 1) << why;
+    const int fieldTotal = std::atoi(r[19].c_str());
+    EXPECT_EQ(t.interlace != 0, r[4] == "yes");
+    if (t.interlace) {
+      ++interlaced;
+      EXPECT_EQ(t.v_total, 2 * fieldTotal + 1);
+      EXPECT_EQ(t.v_total / 2, fieldTotal);  // as an X server programs it
+    }
+    EXPECT_EQ(mode.achieved.v_total, t.v_total);
+    EXPECT_NEAR(mode.misc.vfreq, std::atof(r[7].c_str()), 0.005);
+    double chipHz = 0;
+    ASSERT_EQ(std::sscanf(all[i + 1].c_str(), "# the chip: %*d lines a %*s at %*f kHz, %lf Hz", &chipHz), 1)
+        << all[i + 1];
+    EXPECT_NEAR(chipHz, std::atof(r[7].c_str()), 0.005);
+  }
+  EXPECT_EQ(row, rows.size());
+  EXPECT_EQ(interlaced, 3);
 }
 
 // ---------------------------------------------------------------- timings of the user's own
@@ -423,7 +448,7 @@ TEST(SimTiming, SetsTheModelineAndShowsRequestedAgainstAchieved) {
             "  vertical       224 235 238 264          224 235 238 264\n"
             "  compromise     pixel clock +0.001572 MHz (the synthesizer's nearest setting)");
   // The achieved mode, as the chip was measured to make it.
-  EXPECT_EQ(lineStarting(o.out, "Modeline"), "Modeline \"384x224\" 7.801572 384 400 432 496 224 235 238 264 -HSync -VSync");
+  EXPECT_EQ(lineStarting(o.out, "Modeline"), "Modeline \"384x224_59.58\" 7.801572 384 400 432 496 224 235 238 264 -HSync -VSync");
 }
 
 TEST(SimTiming, ReportOnlySetsNothingAndShowsNoAchievedTiming) {
@@ -434,16 +459,18 @@ TEST(SimTiming, ReportOnlySetsNothingAndShowsNoAchievedTiming) {
 }
 
 TEST(SimTiming, EveryCompromiseIsNamed) {
-  const Outcome o = runSim({"--timing", "12.5 636 664 720 802 480 488 494 525 Interlace +HSync"});
+  // An even interlaced total: the same 263 lines a field, written as X counts them.
+  const Outcome o = runSim({"--timing", "12.5 636 664 720 802 480 488 494 526 Interlace +HSync"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(lineStarting(o.out, "  vertical  "), "  vertical       480 488 494 525          480 488 494 526");
+  EXPECT_EQ(lineStarting(o.out, "  vertical  "), "  vertical       480 488 494 526          480 488 494 527");
   std::vector<std::string> compromises;
   for (const std::string& l : lines(o.out))
     if (l.rfind("  compromise ", 0) == 0) compromises.push_back(l.substr(17));
   EXPECT_THAT(compromises,
               ::testing::ElementsAre("horizontal display end 636 -> 640 (8-pixel character grid)",
                                      "horizontal total 802 -> 800 (8-pixel character grid)",
-                                     "vertical total 525 -> 526 (whole lines in each field)",
+                                     "vertical total 526 -> 527 (lines a field: N lines a field make a frame total "
+                                     "of 2N + 1, as X servers count it)",
                                      ::testing::StartsWith("pixel clock -0.029327 MHz (the line rate kept with the total on the grid")));
   EXPECT_EQ(lineStarting(o.out, "  sync polarity "), "  sync polarity  horizontal positive, vertical negative");
 }
@@ -474,7 +501,7 @@ TEST(SimGenerate, SetsTheModeForTheMonitorAndSaysEachCompromise) {
   EXPECT_EQ(compromises[2], "interlaced: 482 lines are more than the progressive maximum 288");
   EXPECT_THAT(compromises.back(), StartsWith("refresh off by +0.000"));
   EXPECT_EQ(lineStarting(o.out, "  result "), "  result         328x482i fits arcade_15");
-  EXPECT_THAT(lineStarting(o.out, "Modeline"), StartsWith("Modeline \"328x482i\" "));
+  EXPECT_THAT(lineStarting(o.out, "Modeline"), StartsWith("Modeline \"328x482_60.00i\" "));
 }
 
 TEST(SimGenerate, DefaultsToSixtyHertzOnGeneric15) {
@@ -697,6 +724,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--list", "--size", "320x240"}, "--list sets every mode itself; it does not take --size"},
         BadInput{{"--flip", "1,2", "--info-only"}, "--flip needs a mode set; --info-only and --args with words set none"},
         BadInput{{"--tolerance", "1"}, "--tolerance needs --monitor"},
+        BadInput{{"--modeline-label", "x"}, "--modeline-label needs --modeline"},
+        BadInput{{"--modeline", "--modeline-label", "a\"b"},
+                 "--modeline-label: 'a\"b' holds a double quote or a control character"},
+        BadInput{{"--list", "--modeline", "--modeline-label", "x"},
+                 "--list sets every mode itself; it does not take --modeline-label"},
         BadInput{{"--timing", "6.7 320 336 36x 424 240 244 247 263"},
                  "--timing: horizontal sync end '36x': not a number"},
         BadInput{{"--timing", "6.7 320 336 368 424 240 244 247 263 DoubleScan"},
@@ -775,7 +807,7 @@ TEST(SimOptions, HelpAndVersion) {
   EXPECT_THAT(help.out, StartsWith("Usage: lowscan-sim [OPTION]...\n"));
   for (const char* option : {"--size", "--24khz", "--selector", "--mode", "--timing", "--generate", "--display", "--offset", "--center-x",
                              "--center-y", "--info-only", "--threshold-high", "--threshold-low", "--pci-burst-zero-wait",
-                             "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--monitor",
+                             "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--modeline-label", "--monitor",
                              "--tolerance", "--svg", "--trace[=raw]", "--version"})
     EXPECT_THAT(help.out, HasSubstr(std::string("  ") + option + " ")) << option;
   for (int i = 0; i < SiS6326_MonitorPresetCount(); ++i)

@@ -75,10 +75,13 @@ TEST(BuildMode, AchievedTimingIsOnTheCharacterGridAndInWholeFieldLines) {
        Progressive(0, 304, 312, 344, 384, 224, 232, 235, 262)},
       {"a sync narrower than a character keeps one", Progressive(6.0, 320, 336, 338, 400, 224, 232, 235, 262),
        Progressive(0, 320, 336, 344, 400, 224, 232, 235, 262)},
-      {"interlaced: fields of half the lines, halves up",
-       {12.5, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1}, {0, 640, 664, 720, 800, 480, 488, 494, 526, 1, 0, 1}},
-      {"interlaced: a one-line sync stays one line of the field",
-       {12.5, 640, 664, 720, 800, 480, 489, 490, 525, 1, 1, 0}, {0, 640, 664, 720, 800, 480, 490, 492, 526, 1, 1, 0}},
+      // The total as an X server halves it: 525 is 262 lines a field, written back as 2 x 262 + 1.
+      {"interlaced: fields of half the lines, the total 2N + 1",
+       {12.5, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1}, {0, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1}},
+      {"interlaced: an even total is the same field total",
+       {12.5, 640, 664, 720, 800, 480, 488, 494, 526, 1, 0, 1}, {0, 640, 664, 720, 800, 480, 488, 494, 527, 1, 0, 1}},
+      {"interlaced: positions halves up, a one-line sync stays one line of the field",
+       {12.5, 640, 664, 720, 800, 480, 489, 490, 525, 1, 1, 0}, {0, 640, 664, 720, 800, 480, 490, 492, 525, 1, 1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,7 +144,7 @@ TEST(BuildMode, RefusesWhatTheRegistersCannotHold) {
       {Progressive(6.7, 320, 336, 368, 424, 240, 244, 247, 1026),
        "vertical total 1026: beyond the 1025 lines the chip's registers hold"},
       {{6.7, 320, 336, 368, 424, 480, 488, 494, 2052, 1, 1, 1},
-       "vertical total 2052: beyond the 2050 lines (two fields) the chip's registers hold"},
+       "vertical total 2052: beyond the 2051 lines (two fields) the chip's registers hold"},
       {Progressive(6.7, 320, 336, 368, 424, 240, 1024, 1025, 1025),
        "vertical sync start 1024: beyond the 1023 lines the chip's registers hold"},
       {Progressive(6.7, 320, 336, 368, 424, 240, 244, 261, 263),

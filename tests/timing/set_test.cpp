@@ -48,8 +48,8 @@ TEST_F(CustomModeTest, TheChipGeneratesTheBuiltTiming) {
       {"6.4 320 320 352 352 224 224 227 227 +HSync +VSync", 320, 352, 224, 227},
       // a horizontal blank too long for six bits: it starts later to end where it should
       {"5.0 256 600 640 1024 240 244 247 263", 504, 1016, 242, 261},
-      // interlaced 640x480 at 12.5 MHz: fields of 263 lines
-      {"12.5 640 664 720 800 480 488 494 525 Interlace", 648, 792, 242, 261},
+      // interlaced 640x480 at 12.5 MHz: a frame total of 525 is 262 lines a field
+      {"12.5 640 664 720 800 480 488 494 525 Interlace", 648, 792, 242, 260},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modeline);
@@ -69,7 +69,7 @@ TEST_F(CustomModeTest, TheChipGeneratesTheBuiltTiming) {
     EXPECT_EQ(t.vDispEnd * f, a.v_display);
     EXPECT_EQ(t.vSyncStart * f, a.v_sync_start);
     EXPECT_EQ(t.vSyncEnd * f, a.v_sync_end);
-    EXPECT_EQ(t.vTotal * f, a.v_total);
+    EXPECT_EQ(t.vTotal * f + f - 1, a.v_total);  // 2N + 1 for an interlaced frame
     EXPECT_EQ(t.interlaced, a.interlace != 0);
     EXPECT_EQ(t.hSyncNegative, a.hsync_negative != 0);
     EXPECT_EQ(t.vSyncNegative, a.vsync_negative != 0);

@@ -64,7 +64,8 @@ int runOnce(const Options& o, const SvgOutput* svgOut) {
     printMonitorCheck(stdout, *o.monitor, *check, name, o.tolerancePercent);
     failed = failed || !check->fits();
   }
-  if (o.modeline) printf("\n%s\n", modeline(name, signal).c_str());
+  if (o.modeline)
+    printf("\n%s\n", modeline(o.modelineLabel.empty() ? modelineLabel(signal) : o.modelineLabel, signal).c_str());
   if (svgOut) {
     const SvgNotes notes{&centring, o.monitor ? &*o.monitor : nullptr, check ? &*check : nullptr};
     const std::string svg = renderSvg(name, signal, placement, notes);
@@ -105,7 +106,7 @@ int runList(const Options& o) {
   if (o.modeline) {
     printf("\n");
     for (const ListRow& r : rows)
-      if (r.set) printf("%s\n", modeline(r.name, r.signal).c_str());
+      if (r.set) printf("%s\n", modeline(modelineLabel(r.signal), r.signal).c_str());
   }
   return allSet && (!o.monitor || anyFits) ? 0 : EXIT_FAILED_CHECK;
 }

@@ -37,6 +37,7 @@ enum OptionId {
   OPT_FLIP,
   OPT_LIST,
   OPT_MODELINE,
+  OPT_MODELINE_LABEL,
   OPT_MONITOR,
   OPT_TOLERANCE,
   OPT_SVG,
@@ -64,6 +65,7 @@ const option LONG_OPTIONS[] = {
     {"flip", required_argument, nullptr, OPT_FLIP},
     {"list", no_argument, nullptr, OPT_LIST},
     {"modeline", no_argument, nullptr, OPT_MODELINE},
+    {"modeline-label", required_argument, nullptr, OPT_MODELINE_LABEL},
     {"monitor", required_argument, nullptr, OPT_MONITOR},
     {"tolerance", required_argument, nullptr, OPT_TOLERANCE},
     {"svg", required_argument, nullptr, OPT_SVG},
@@ -280,13 +282,26 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
     throw Failure{"--generate takes the line rate from the monitor; drop --24khz"};
   if (o.list) {
     const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE, OPT_24KHZ, OPT_INFO_ONLY,
-                          OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE};
+                          OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE, OPT_MODELINE_LABEL};
     for (int id : perRun)
       if (given(id)) throw Failure{"--list sets every mode itself; it does not take " + optionName(id)};
   }
   if (!o.flips.empty() && (o.host.infoOnly || o.args > 0))
     throw Failure{"--flip needs a mode set; --info-only and --args with words set none"};
   if (given(OPT_TOLERANCE) && !o.monitor) throw Failure{"--tolerance needs --monitor"};
+  if (given(OPT_MODELINE_LABEL) && !o.modeline) throw Failure{"--modeline-label needs --modeline"};
+}
+
+// A modeline's name sits between double quotes on one line.
+constexpr size_t MAX_LABEL = 64;
+std::string parseLabel(const std::string& arg) {
+  if (arg.empty()) throw Failure{"--modeline-label: needs a name"};
+  for (char c : arg)
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      throw Failure{"--modeline-label: '" + shown(arg) + "' holds a double quote or a control character"};
+  if (arg.size() > MAX_LABEL)
+    throw Failure{"--modeline-label: longer than " + std::to_string(MAX_LABEL) + " characters"};
+  return arg;
 }
 
 }  // namespace
@@ -337,7 +352,12 @@ const char* helpText() {
          "Output:\n"
          "  --list                   set every catalogue mode in turn and tabulate its\n"
          "                           measured timing\n"
-         "  --modeline               the mode as an X11 modeline (with --list: every mode)\n"
+         "  --modeline               the mode as an X11 modeline, interlace as X servers\n"
+         "                           count it (frame total 2N + 1 for N lines a field),\n"
+         "                           then the chip's own field arithmetic (with --list:\n"
+         "                           every mode)\n"
+         "  --modeline-label NAME    the modeline's name (default: size, field rate, i\n"
+         "                           when interlaced, as in 640x480_60.00i)\n"
          "  --monitor PRESET|RANGE   check the signal against a monitor: a preset, in\n"
          "                           any case (generic_15 arcade_15 arcade_15ex ntsc pal\n"
          "                           arcade_25 arcade_31 arcade_15_25 arcade_15_31\n"
@@ -473,6 +493,9 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
           break;
         case OPT_MODELINE:
           o.modeline = true;
+          break;
+        case OPT_MODELINE_LABEL:
+          o.modelineLabel = parseLabel(arg);
           break;
         case OPT_MONITOR: {
           // Repeated, each adds ranges to one multi-sync monitor.

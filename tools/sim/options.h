@@ -40,6 +40,7 @@ struct Options {
   std::optional<GeneratedMode> generated;  // --generate: set this instead of a catalogue mode
   bool list = false;
   bool modeline = false;
+  std::string modelineLabel;  // --modeline-label; empty: size, field rate and i
   bool trace = false;
   bool traceRaw = false;  // --trace=raw: ports and bytes, not register names
   bool help = false;

@@ -159,11 +159,16 @@ void printCost(FILE* out, const RunRecord& run) {
           double(run.accessesMasked) * run.accessCostUs / 1000, run.accessCostUs);
 }
 
-// The rates a timing record gives: the field rate as the modeline's own
-// arithmetic has it, clock / (htotal x vtotal), doubled for Interlace.
+// The rates a timing record gives. Requested: the field rate as the
+// modeline's own arithmetic has it, clock / (htotal x vtotal), doubled for
+// Interlace. Achieved: the chip's, clock / (htotal x lines a field), the
+// field total an interlaced frame total of 2N + 1 stands for being N.
 double lineRateKHz(const SiS6326Timing& t) { return t.pixel_clock * 1000.0 / t.h_total; }
 double refreshHz(const SiS6326Timing& t) {
   return t.pixel_clock * 1e6 / (double(t.h_total) * t.v_total) * (t.interlace ? 2 : 1);
+}
+double chipRefreshHz(const SiS6326Timing& t) {
+  return t.pixel_clock * 1e6 / (double(t.h_total) * (t.interlace ? t.v_total / 2 : t.v_total));
 }
 
 std::string positions(int a, int b, int c, int d) {
@@ -214,7 +219,7 @@ void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCh
 
 void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timing& a) {
   const AgainstTable table(out, "timing");
-  table.rates(refreshHz(r), refreshHz(a), lineRateKHz(r), lineRateKHz(a), r.pixel_clock, a.pixel_clock);
+  table.rates(refreshHz(r), chipRefreshHz(a), lineRateKHz(r), lineRateKHz(a), r.pixel_clock, a.pixel_clock);
   auto row = [&](const char* what, const std::string& requested, const std::string& achieved) {
     table.row(what, requested, achieved);
   };
@@ -239,7 +244,9 @@ void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timi
   compromise("vertical display end", r.v_display, a.v_display, lines);
   compromise("vertical sync start", r.v_sync_start, a.v_sync_start, lines);
   compromise("vertical sync end", r.v_sync_end, a.v_sync_end, lines);
-  compromise("vertical total", r.v_total, a.v_total, lines);
+  compromise("vertical total", r.v_total, a.v_total,
+             a.interlace ? "lines a field: N lines a field make a frame total of 2N + 1, as X servers count it"
+                         : lines);
   if (a.pixel_clock != r.pixel_clock) {
     fprintf(out, "  compromise     pixel clock %+.6f MHz (%s)\n", a.pixel_clock - r.pixel_clock,
             a.h_total == r.h_total ? "the synthesizer's nearest setting"
@@ -297,14 +304,30 @@ void printMonitorCheck(FILE* out, const Monitor& m, const MonitorCheck& c, const
   }
 }
 
-std::string modeline(const std::string& name, const Signal& s) {
+std::string modelineLabel(const Signal& s) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%dx%d_%.2f%s", s.hActive, s.frameLines(), s.fieldRateHz, s.chip.interlaced ? "i" : "");
+  return buf;
+}
+
+std::string modeline(const std::string& label, const Signal& s) {
   const ModelTiming& t = s.chip;
   const int f = s.fields;
-  char buf[256];
-  snprintf(buf, sizeof buf, "Modeline \"%s\" %.6f %d %d %d %d %d %d %d %d%s %cHSync %cVSync", name.c_str(),
-           s.pixelClockMHz, t.hDispEnd, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vDispEnd * f,
-           t.vSyncStart * f, t.vSyncEnd * f, t.vTotal * f, t.interlaced ? " Interlace" : "",
-           t.hSyncNegative ? '-' : '+', t.vSyncNegative ? '-' : '+');
+  // An X server halves an interlaced frame's values, rounding down: the odd
+  // total 2N + 1 programs N lines a field, the chip's own total.
+  const int frameTotal = f == 2 ? 2 * t.vTotal + 1 : t.vTotal;
+  const double xRefresh = s.pixelClockMHz * 1e6 / (double(t.hTotal) * frameTotal) * f;
+  char note[96] = "";
+  if (f == 2) snprintf(note, sizeof note, " (the modeline's own arithmetic, with the frame's odd line, gives %.4f Hz)",
+                       xRefresh);
+  char buf[512];
+  snprintf(buf, sizeof buf,
+           "Modeline \"%s\" %.6f %d %d %d %d %d %d %d %d%s %cHSync %cVSync\n"
+           "# the chip: %d lines a %s at %.3f kHz, %.4f Hz%s",
+           label.c_str(), s.pixelClockMHz, t.hDispEnd, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vDispEnd * f,
+           t.vSyncStart * f, t.vSyncEnd * f, frameTotal, t.interlaced ? " Interlace" : "",
+           t.hSyncNegative ? '-' : '+', t.vSyncNegative ? '-' : '+', t.vTotal, f == 2 ? "field" : "frame",
+           s.lineRateHz / 1000, s.fieldRateHz, note);
   return buf;
 }
 

@@ -28,10 +28,16 @@ void printGenerated(FILE* out, int width, int height, const SiS6326Generated& ge
 void printMonitorCheck(FILE* out, const Monitor& range, const MonitorCheck& check,
                        const std::string& signalName, double tolerancePercent);
 
-// Modeline "640x480i" 12.624655 640 672 728 800 480 494 498 526 Interlace -HSync -VSync
-// An interlaced mode's vertical numbers count the frame (both fields), so the
-// modeline's own arithmetic, clock / (htotal x vtotal) x 2, gives the field rate.
-std::string modeline(const std::string& name, const Signal& signal);
+// A modeline in the X convention, then a comment with the chip's own field
+// arithmetic:
+//   Modeline "640x480_60.00i" 12.624632 640 672 728 800 480 494 498 527 Interlace -HSync -VSync
+//   # the chip: 263 lines a field at 15.781 kHz, 60.0030 Hz (the modeline's own ...)
+// An interlaced mode's vertical numbers count the frame: positions twice the
+// lines of one field, the total 2N + 1 for N lines a field, which an X server
+// halves back to N.
+std::string modeline(const std::string& label, const Signal& signal);
+// "640x480_60.00i": the visible size, the field rate, i when interlaced.
+std::string modelineLabel(const Signal& signal);
 
 struct ListRow {
   std::string name;  // the catalogue mode asked for
