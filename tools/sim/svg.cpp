@@ -295,14 +295,21 @@ double raster(Svg& svg, double top, const Signal& s, const Placement& p, const S
   const ModelTiming& t = s.chip;
   const Axis h{t.hTotal, t.hSyncEnd, RASTER_WIDTH};
   const Axis v{t.vTotal, t.vSyncEnd, RASTER_HEIGHT};
-  const double x0 = LEFT, y0 = top + 40;
+  const double x0 = LEFT, y0 = top + (t.interlaced ? 54 : 40);
 
   svg.open("raster", "the scan area as the monitor traces it");
-  svg.label(LEFT, top, "Raster as the monitor scans it (one field)", "heading");
+  svg.label(LEFT, top,
+            t.interlaced ? "Raster as the monitor scans it (field 1 of 2)" : "Raster as the monitor scans it (one field)",
+            "heading");
   svg.label(LEFT, top + 18,
             "each line starts where horizontal sync ends, each field where vertical sync ends; "
             "centring moves the syncs and with them the picture",
             "label");
+  if (t.interlaced)
+    svg.label(LEFT, top + 32,
+              "field 2's vertical sync comes half a line later, so its lines fall half a line higher, between "
+              "these",
+              "label interlace-label");
   svg.rect(x0, y0, RASTER_WIDTH, RASTER_HEIGHT, "scan");
   for (auto [a, b] : h.span(t.hBlankStart, t.hBlankEnd)) svg.rect(x0 + a, y0, b - a, RASTER_HEIGHT, "blank");
   for (auto [a, b] : v.span(t.vBlankStart, t.vBlankEnd)) svg.rect(x0, y0 + a, RASTER_WIDTH, b - a, "blank");

@@ -18,6 +18,8 @@ constexpr IndexedFile FILES[] = {
     {0x3D4, 0x3D5, "CR"},
     {0x3CE, 0x3CF, "GR"},
 };
+constexpr const IndexedFile& CRTC = FILES[1];
+constexpr uint8_t CR1D_LINE_COUNTER_HIGH = 0x1D;  // the last index a line-counter read writes
 constexpr uint16_t ATTR_INDEX_DATA = 0x3C0, ATTR_DATA_READ = 0x3C1;
 constexpr uint16_t MISC_WRITE = 0x3C2, MISC_READ = 0x3CC, INPUT_STATUS_1 = 0x3DA;
 constexpr uint8_t ATTR_INDEX_BITS = 0x1F;  // bit 5 is the palette address source
@@ -78,7 +80,7 @@ class Namer {
       const std::string reads = e.count > 1 ? "lines " + std::to_string(e.firstLine) + ".." +
                                                   std::to_string(e.lastLine)
                                             : "line " + std::to_string(e.firstLine);
-      indexOf(FILES[1]) = 0x1D;  // the read ends at CR1D
+      indexOf(CRTC) = CR1D_LINE_COUNTER_HIGH;
       return "CR20 CR1C CR1D: " + reads + times(e);
     }
     if (e.kind != Kind::In && e.kind != Kind::Out) return e.str();
