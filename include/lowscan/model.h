@@ -54,7 +54,7 @@ struct ModelEvent {
 struct ModelTiming {
   double pixelClockMHz = 0;  // dot clock: source / (SR01 bit 3 ? 2 : 1); 0 when undecodable
   int charWidth = 8;         // 8 or 9 (SR01 bit 0)
-  // horizontal, pixels from the start of the line
+  // horizontal, pixels from the start of the line, in whole characters
   int hTotal = 0, hDispEnd = 0, hBlankStart = 0, hBlankEnd = 0, hSyncStart = 0, hSyncEnd = 0;
   int hSkew = 0;
   // vertical, lines from the start of the field
@@ -66,11 +66,29 @@ struct ModelTiming {
   double lineRateKHz = 0;         // pixelClockMHz * 1000 / hTotal
   double fieldRateHz = 0;         // line rate / vTotal
   uint32_t startAddress = 0;      // bytes
-  int addressShift = 0;           // 0, 1, 2
+  int addressShift = 0;           // 2 in enhanced modes (SR06 bit 1), else 0, 1, 2 by CR14/CR17
   int pitchBytes = 0;             // bytes per line as programmed (CR13, SR0A 7:4)
   int bytesPerPixel = 1;          // 1, 2, 3
+  bool enhancedMode = false;      // SR06 bit 1
   bool flipEnabled = false;       // SR2F bit 4
   uint32_t flipAddress = 0;       // bytes
+  bool colourIo = true;           // Misc Output bit 0: CRTC at 3Dx (else 3Bx)
+  bool dramOneCycleWrite = false; // SR34 bit 7 set: one-cycle writes (clear: two-cycle)
+  double memoryClockMHz = 0;      // MCLK from SR28, SR29 (5-bit denominator), SR13 bit 7
+};
+
+// The registers a chip dump gives, as the chip's ports read them with the
+// extended registers unlocked. The clock registers SR13, SR2A and SR2B are
+// those of the set SR38 addresses.
+struct ModelRegisters {
+  uint8_t misc = 0;
+  bool unlocked = false;  // SR05 as found
+  uint8_t seq[0x40]{};    // SR00-SR3F (SR05 is taken from unlocked)
+  uint8_t crtc[0x40]{};   // CR00-CR3F (CR1C, CR1D: the latched line counter)
+  uint8_t gfx[0x09]{};    // GR00-GR08
+  uint8_t attr[0x15]{};   // AR00-AR14
+  // The index registers as found.
+  uint8_t seqIndex = 0, crtcIndex = 0, gfxIndex = 0, attrIndex = 0x20;
 };
 
 class SiS6326Model final : public Platform {
@@ -89,8 +107,14 @@ class SiS6326Model final : public Platform {
     bool transcript = true;
   };
 
+  // Display memory the model assumes: 20 bits of 4-byte units reach all of it.
+  static constexpr uint32_t DISPLAY_MEMORY_BYTES = 4u << 20;
+
   SiS6326Model();
   explicit SiS6326Model(const Config& config);
+  ~SiS6326Model() override;
+  SiS6326Model(SiS6326Model&&) noexcept;
+  SiS6326Model& operator=(SiS6326Model&&) noexcept;
 
   // Platform
   void outportb(uint16_t port, uint8_t value) override;
@@ -101,6 +125,10 @@ class SiS6326Model final : public Platform {
 
   // Back to the power-on state (the configuration stays; transcript cleared).
   void powerOn();
+  // The power-on state with a dump's registers on top: a card as its owner
+  // probed it. The lock follows regs.unlocked (a chip configured never to
+  // unlock stays locked); the beam starts at line 0, time 0.
+  void load(const ModelRegisters& regs);
 
   // Direct register access for tests and tools: no bus traffic, no transcript,
   // no lock or write protection. Indices are the register file's own.
@@ -118,6 +146,9 @@ class SiS6326Model final : public Platform {
   bool extendedUnlocked() const;
   bool attrFlipFlopData() const;   // true: the next 0x3C0 write is data
   uint8_t attrIndexByte() const;   // last index byte written to 0x3C0 (bit 5 kept)
+  uint8_t seqIndex() const;
+  uint8_t crtcIndex() const;
+  uint8_t graphicsIndex() const;
 
   bool interruptsMasked() const;
   uint64_t maskCount() const;
@@ -144,86 +175,8 @@ class SiS6326Model final : public Platform {
   ModelTiming timing() const;
 
  private:
-  // A stretch of counter positions [start, start + length), taken modulo the
-  // total the counter wraps at: how the chip's blank and sync comparators see it.
-  struct Window {
-    int start = 0;
-    int length = 0;
-    bool contains(int position, int total) const {
-      int d = position - start;
-      if (d < 0) d += total;
-      return d >= 0 && d < length;
-    }
-  };
-  // The beam timing decoded from the registers; rebuilt only after a write
-  // to a register that feeds it, so the per-access path is plain arithmetic.
-  struct BeamTiming {
-    double pixelsPerUs = 0;       // dot clock, MHz; 0 when no clock drives the beam
-    double pixelsPerAccess = 0;   // pixelsPerUs * accessCostUs
-    double lineLength = 1;        // pixels per line
-    double halfLine = 0;
-    int lines = 1;                // lines per field (the stepping total on the stepping beam)
-    bool interlaced = false;
-    bool held = false;            // CR17 bit 7 clear: the CRTC is held in reset
-    double hBlankStart = 0;       // pixels
-    double hBlankLength = 0;      // pixels; lineLength when the blank never ends
-    Window vBlank, vSync;         // lines
-  };
-
-  Config config_;
-  // Register files, kept by value: no allocation on the bus path.
-  uint8_t seq_[256]{};
-  uint8_t vclk_[3][2]{};  // SR2A, SR2B of the three clock register sets
-  uint8_t crtc_[256]{};
-  uint8_t attr_[32]{};
-  uint8_t gfx_[256]{};
-  uint8_t misc_ = 0;
-  uint8_t port3c3_ = 0;
-  uint8_t seqIndex_ = 0;
-  uint8_t crtcIndex_ = 0;
-  uint8_t gfxIndex_ = 0;
-  uint8_t attrIndex_ = 0;  // the whole byte last written as an index
-  bool attrData_ = false;
-  bool unlocked_ = false;
-  bool masked_ = false;
-  uint64_t masks_ = 0, unmasks_ = 0;
-  uint64_t accesses_ = 0, accessesMasked_ = 0;
-  std::vector<ModelEvent> events_;
-  // beam
-  int line_ = 0;          // line of the current field
-  double pixel_ = 0;      // timed beam: pixel within the line
-  int field_ = 0;         // timed beam, interlaced: 0 even, 1 odd
-  int latchedLine_ = 0;   // what CR1C/CR1D present
-  double advancedUs_ = 0;  // time let pass by advanceUs; port accesses add their own
-  bool timingDirty_ = true;
-  BeamTiming beam_;
-  // Timed beam: pixel_ is exact as of access number anchor_; line_, field_
-  // and status_ (Input Status 1) hold until access number eventAt_, when the
-  // beam reaches the next blank, sync or line edge. In between an access
-  // costs no beam arithmetic at all.
-  uint64_t anchor_ = 0;
-  uint64_t eventAt_ = 0;
-  uint8_t status_ = 0;
-
-  void record(const ModelEvent& e);
-  // The bus path, defined with the bus entry points that alone call them.
-  inline void recordPort(ModelEvent::Kind kind, uint16_t port, uint8_t value);
-  inline void tick();
-  inline uint8_t inputStatus1() const;
-  void advancePixels(double pixels);
-  void advanceLines(long long lines);
-  void syncPixel();  // timed beam: bring pixel_ up to the current access
-  void beamEvent();  // timed beam: move line_, recompute status_ and eventAt_
-  void latchLine();
-  void refreshBeamTiming();
-  double dotClockMHz() const;
-  int clockSet() const;                            // the set SR2A/SR2B address now
-  uint8_t seqValue(uint8_t index) const;           // as the chip holds it, lock aside
-  void storeSeq(uint8_t index, uint8_t value);     // lock register and clock sets included
-  uint8_t crtcValue(uint8_t index) const;          // the line counter registers included
-  void storeCrtc(uint8_t index, uint8_t value);
-  void writeCrtcPort(uint8_t value);               // write protection of CR00-CR07
-  uint8_t readCrtcPort();                          // CR20 latches the line counter
+  struct Chip;  // platform/model/chip.h
+  Chip* chip_;   // owned; null only in a model moved from
 };
 
 }  // namespace lowscan

@@ -29,7 +29,7 @@ inline constexpr double CLOCK_FIXED_28_MHZ = 28.322;
 // One clock as read back from the synthesizer registers.
 struct ClockInfo {
   uint32_t numerator;    // 1..128
-  uint32_t denominator;  // 1..32 (VCLK), 1..16 (MCLK)
+  uint32_t denominator;  // 1..32
   uint32_t divider;      // 1 or 2
   uint32_t postscaler;   // 1, 2, 3, 4, 6, 8; 0 for the two codes that name no divisor
   double clocksel;       // MHz of the selected source; 0.0 when undecodable

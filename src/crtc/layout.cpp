@@ -2,8 +2,9 @@
 // the page-flip registers.
 //
 // Start and flip addresses are 20-bit register values in units of 1, 2 or 4
-// bytes, set by the CRT controller's addressing mode (the address shift
-// count); the operations here deal in bytes. The line pitch is 12 bits of
+// bytes (the address shift count): 4 in the chip's enhanced graphics modes,
+// otherwise as the CRT controller's addressing mode says. The operations here
+// deal in bytes; with 4-byte units the addresses reach 4 MiB. The line pitch is 12 bits of
 // 8-byte units.
 #include "crtc/crtc.h"
 #include "crtc/slices.h"
@@ -67,9 +68,11 @@ void SetInterlace(int on) {
     SetBytePerLine(GetBytePerLine() / 2);
 }
 
-// Doubleword addressing wins over the byte/word mode bit, so CR17 is read only
-// without it.
+// The chip's enhanced graphics modes count 4-byte units whatever the VGA
+// bits say, so SR06 is read first. Outside them doubleword addressing wins
+// over the byte/word mode bit, and CR17 is read only without it.
 int GetAddressShiftCount() {
+  if (sis::SR06_ENHANCED_MODE.get(seq(sis::SR06_GRAPHICS_MODE))) return sis::ENHANCED_ADDRESS_SHIFT;
   if (vga::CR14_DOUBLEWORD.get(crtc(vga::CR14_UNDERLINE))) return 2;
   return GetCrtcAddressShiftCount();
 }

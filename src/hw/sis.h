@@ -41,11 +41,15 @@ inline constexpr uint8_t SR01_SEQ_DIVIDER_1 = 0x01;
 inline constexpr uint8_t SR05_UNLOCKED = 0xA1;
 inline constexpr uint8_t SR05_UNLOCK_KEY = 0x86;
 
-// SR06: 5 interlace | 4 24 bpp | 3 16 bpp | 2 15 bpp
+// SR06: 5 interlace | 4 24 bpp | 3 16 bpp | 2 15 bpp | 1 enhanced graphics mode
 inline constexpr Bit<5> SR06_INTERLACE{};
 inline constexpr Bit<4> SR06_24BPP{};
 inline constexpr Bit<3> SR06_16BPP{};
 inline constexpr Bit<2> SR06_15BPP{};
+// In enhanced graphics modes the CRTC fetches start and flip addresses in
+// 4-byte units, whatever CR14 and CR17 say.
+inline constexpr Bit<1> SR06_ENHANCED_MODE{};
+inline constexpr int ENHANCED_ADDRESS_SHIFT = 2;
 
 // SR08: 7:4 low threshold;  SR09: 3:0 high threshold
 inline constexpr Field<7, 4> SR08_LOW_THRESHOLD{};
@@ -72,9 +76,9 @@ inline constexpr Bit<7> SR28_MCLK_DIVIDER{};
 inline constexpr Field<6, 0> SR28_MCLK_NUMERATOR_M1{};
 inline constexpr Bit<7> SR2A_VCLK_DIVIDER{};
 inline constexpr Field<6, 0> SR2A_VCLK_NUMERATOR_M1{};
-// SR29: 6:5 post-scaler code | 3:0 denominator - 1 (bit 4 does not count)
+// SR29: 7 VCO gain | 6:5 post-scaler code | 4:0 denominator - 1
 inline constexpr Field<6, 5> SR29_MCLK_POST{};
-inline constexpr Field<3, 0> SR29_MCLK_DENOMINATOR_M1{};
+inline constexpr Field<4, 0> SR29_MCLK_DENOMINATOR_M1{};
 // SR2B: 7 (0) | 6:5 post-scaler code | 4:0 denominator - 1
 inline constexpr Field<6, 5> SR2B_VCLK_POST{};
 inline constexpr Field<4, 0> SR2B_VCLK_DENOMINATOR_M1{};
@@ -86,8 +90,8 @@ inline constexpr uint8_t SR2F_FLIP_DISABLE = 0xC4;
 // SR32: 3:0 flip address bits 19:16 (7:4 written 0)
 inline constexpr Field<3, 0> SR32_FLIP_ADDRESS_B19_16{};
 
-// SR34: 7 DRAM controller one-cycle write (cleared to enable)
-inline constexpr Bit<7> SR34_ONE_CYCLE_WRITE_OFF{};
+// SR34: 7 DRAM controller one-cycle write enabled (clear: two-cycle writes)
+inline constexpr Bit<7> SR34_ONE_CYCLE_WRITE{};
 // SR35: 4 PCI burst write zero-wait
 inline constexpr Bit<4> SR35_PCI_BURST_ZERO_WAIT{};
 

@@ -48,11 +48,12 @@ void tuneLowThreshold() {
               static_cast<int>(TUNED_LOW_THRESHOLD));
 }
 
-// The bit disables one-cycle writes; clearing it enables them.
+// Setting the bit enables one-cycle writes; clear, the DRAM controller writes
+// in two cycles.
 void tuneDramOneCycleWrite() {
   const uint32_t sr34 = GetExtData(sis::SR34_DRAM_CONTROL);
-  if (!sis::SR34_ONE_CYCLE_WRITE_OFF.get(sr34)) return;
-  SetExtData(sis::SR34_DRAM_CONTROL, sis::SR34_ONE_CYCLE_WRITE_OFF.put<0>(sr34));
+  if (sis::SR34_ONE_CYCLE_WRITE.get(sr34)) return;
+  SetExtData(sis::SR34_DRAM_CONTROL, sis::SR34_ONE_CYCLE_WRITE.put<1>(sr34));
   LOWSCAN_LOG("sis6326: DRAM controller one cycle write enable\n");
 }
 

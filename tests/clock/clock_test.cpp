@@ -128,8 +128,8 @@ TEST_F(ClockTest, OnlyTheLowByteOfEachParameterCounts) {
 
 TEST_F(ClockTest, ProgrammingAccessOrderThenSettleDelay) {
   chip.setMisc(0x23);        // 25 MHz source, other bits to be kept
+  chip.setSeq(0x13, 0xD5);   // set 0's SR13: VCLK high bit set, to be cleared for divisor 3
   chip.setSeq(0x38, 0xA6);   // set 2 selected, bits 7:2 to be kept
-  chip.setSeq(0x13, 0xD5);   // VCLK high bit set, to be cleared for divisor 3
   chip.clearTranscript();
 
   SetInternalClock(31, 3, 2, 82, 2);
@@ -283,8 +283,9 @@ TEST_F(ClockTest, MclkReadback) {
     double mhz;
   } cases[] = {
       {0x00, 0x1F, 0x23, 32, 4, 1, 2, 57.272},
-      {0x00, 0x1F, 0x33, 32, 4, 1, 2, 57.272},     // SR29 bit 4 is not the denominator's
-      {0x40, 0x9F, 0x2F, 32, 16, 2, 2, 28.636},    // VCLK high bit ignored; four-bit field full
+      {0x00, 0x1F, 0x33, 32, 20, 1, 2, 11.4544},   // SR29 bit 4 is the denominator's fifth bit
+      {0x40, 0x9F, 0x2F, 32, 16, 2, 2, 28.636},    // VCLK high bit ignored
+      {0x00, 0x1F, 0xBF, 32, 32, 1, 2, 7.159},     // five-bit field full; bit 7 (VCO gain) ignored
       {0x80, 0x7F, 0x60, 128, 1, 1, 8, 229.088},
       {0x80, 0x00, 0x40, 1, 1, 1, 6, 14.318 / 6},
       {0x80, 0x00, 0x00, 1, 1, 1, 0, 0.0},         // names no divisor

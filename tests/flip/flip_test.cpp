@@ -242,16 +242,17 @@ TEST_F(FlipTest, FlipAtTheOriginShowsTheStartTheModeSetProgrammed) {
   gfx_display_lines = 236;
   gfx_xoffset = 10;
   gfx_yoffset = 5;
-  chip.setCrtc(0x0C, 0x20);  // host's start address 0x2000
+  chip.setCrtc(0x0C, 0x20);  // host's start address 0x2000 units of 4 bytes (enhanced mode)
   ASSERT_EQ(setSiS6326_15KHz(), 1);
   EXPECT_EQ(SiS6326_Flip(0, 0), 0);
   EXPECT_EQ(chip.timing().flipAddress, chip.timing().startAddress);
-  EXPECT_EQ(chip.timing().flipAddress, 0x2000u + 6 + 3 * 640);
+  // The registers keep whole 4-byte units.
+  EXPECT_EQ(chip.timing().flipAddress, (0x8000u + 6 + 3 * 640) & ~3u);
 
   // Later settings do not move flips; only the saved state does.
   gfx_xoffset = 500;
   EXPECT_EQ(SiS6326_Flip(4, 2), 0);
-  EXPECT_EQ(chip.timing().flipAddress, 0x2000u + (4 + 6) + (2 + 3) * 640);
+  EXPECT_EQ(chip.timing().flipAddress, (0x8000u + (4 + 6) + (2 + 3) * 640) & ~3u);
 }
 
 TEST_F(FlipTest, FlipReturnsWithoutAModeAndAfterAReset) {
@@ -271,15 +272,17 @@ TEST_F(FlipTest, ExtremeFlipAddressesWrapInsteadOfOverflowing) {
   struct Case {
     int32_t start, pitch, pixel, xoff, yoff;
     int x, y;
-    uint32_t expected;  // the 20 bits the flip registers keep (byte addressing)
+    uint32_t expected;  // the 20 bits of 4-byte units the flip registers keep, in bytes
   };
   const Case cases[] = {
       // (2^32 - 2) x 2 is 0xFFFFFFFC modulo 2^32.
-      {0, 1280, 2, INT_MAX, 0, INT_MAX, 0, 0xFFFFCu},
+      {0, 1280, 2, INT_MAX, 0, INT_MAX, 0, 0x3FFFFCu},
       // -2^32 lines of any pitch vanish modulo 2^32.
-      {0, 1280, 2, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0xFFFFCu},
-      // Every term extreme: (2^31 - 1) - 2 (2^31 - 1) + 2^63 is 0x80000001 modulo 2^32.
-      {INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0x00001u},
+      {0, 1280, 2, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0x3FFFFCu},
+      // Every term extreme: (2^31 - 1) - 2 (2^31 - 1) + 2^63 is 0x80000001 modulo 2^32,
+      // 0x20000000 units: nothing of it in the 20 bits.
+      {INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MIN, 0x000000u},
+      {0, 0, 1, 0x12345, 0, 2, 0, 0x012344u},  // the low two bits dropped
   };
   for (const Case& c : cases) {
     restoreSavedModeState({.screenStartAddress = c.start, .bytePerPixel = c.pixel,

@@ -49,8 +49,9 @@ class ModeSetTest : public test::ChipTest {
  protected:
   void SetUp() override {
     test::ChipTest::SetUp();
-    // A host's graphics mode: start address 0x1000, byte addressing, 640-byte pitch, 8 bpp.
-    chip.setCrtc(0x0C, 0x10);
+    // A host's graphics mode: start address 0x1000 (0x400 units of 4 bytes in the
+    // enhanced mode), 640-byte pitch, 8 bpp.
+    chip.setCrtc(0x0C, 0x04);
     chip.setCrtc(0x0D, 0x00);
   }
 };
@@ -170,7 +171,7 @@ TEST_F(ModeSetTest, OffsetsMoveTheStartAddressButNotTheSavedOne) {
   EXPECT_EQ(xoffset, 6);
   EXPECT_EQ(yoffset, 0);
   EXPECT_EQ(ScreenStartAddress, 0x1000);
-  EXPECT_EQ(chip.timing().startAddress, 0x1006u);
+  EXPECT_EQ(chip.timing().startAddress, 0x1004u);  // 6 pixels in: whole 4-byte units kept
   EXPECT_FALSE(chip.timing().interlaced);
   EXPECT_EQ(chip.timing().pitchBytes, 640);
 }
@@ -184,8 +185,9 @@ TEST_F(ModeSetTest, ExtremeOffsetsWrapTheStartAddressInsteadOfOverflowing) {
   ASSERT_EQ(setSiS6326_15KHz(), 1);
   EXPECT_EQ(xoffset, INT_MAX - 160);
   EXPECT_EQ(yoffset, INT_MAX - 120);
-  // 0x1000 + 2 x xoffset + 640 x yoffset is 0xFFFEE03E modulo 2^32; the register keeps 20 bits.
-  EXPECT_EQ(chip.timing().startAddress, 0xEE03Eu);
+  // 0x1000 + 2 x xoffset + 640 x yoffset is 0xFFFEE03E modulo 2^32; the register keeps
+  // 20 bits of 4-byte units.
+  EXPECT_EQ(chip.timing().startAddress, 0x3EE03Cu);
 }
 
 TEST_F(ModeSetTest, PitchIsSavedBeforeInterlaceChangesIt) {
@@ -237,7 +239,7 @@ TEST_F(ModeSetTest, ReportOnlyRunIsExactlyTheReport) {
   for (int flag : {1, -1}) {
     SCOPED_TRACE(flag);
     rebuild(test::testConfig());
-    chip.setCrtc(0x0C, 0x10);
+    chip.setCrtc(0x0C, 0x04);
     setPlatform(&chip);
     logOn();
     log.clear();

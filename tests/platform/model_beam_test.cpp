@@ -282,11 +282,45 @@ TEST(ModelTiming, PowerOnState) {
   EXPECT_DOUBLE_EQ(t.lineRateKHz, 25175.0 / 800);
   EXPECT_NEAR(t.fieldRateHz, 59.94, 0.005);
   EXPECT_EQ(t.startAddress, 0u);
-  EXPECT_EQ(t.addressShift, 0);
+  EXPECT_TRUE(t.enhancedMode);
+  EXPECT_EQ(t.addressShift, 2);  // the enhanced mode's 4-byte units, though CR17 says byte mode
   EXPECT_EQ(t.pitchBytes, 640);
   EXPECT_EQ(t.bytesPerPixel, 1);
   EXPECT_FALSE(t.flipEnabled);
   EXPECT_EQ(t.flipAddress, 0u);
+  EXPECT_TRUE(t.colourIo);
+  EXPECT_FALSE(t.dramOneCycleWrite);
+  EXPECT_NEAR(t.memoryClockMHz, 14.31818 * 59 / 13, 1e-9);
+}
+
+// In the enhanced modes (SR06 bit 1) start and flip addresses count 4-byte
+// units whatever CR14 and CR17 say; outside them the VGA rule holds.
+TEST(ModelTiming, AddressUnitBySR06CR14CR17) {
+  struct Case {
+    uint8_t sr06, cr14, cr17;
+    int shift;
+  };
+  const Case cases[] = {
+      {0x02, 0x00, 0xE3, 2}, {0x02, 0x00, 0xA3, 2}, {0x02, 0x40, 0xE3, 2}, {0x3E, 0x00, 0xE3, 2},
+      {0x00, 0x40, 0xE3, 2}, {0x00, 0x00, 0xA3, 1}, {0x00, 0x00, 0xE3, 0}, {0xFD, 0xBF, 0xE3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.sr06) << " " << int(c.cr14) << " "
+                                    << int(c.cr17));
+    Model chip;
+    chip.setSeq(0x06, c.sr06);
+    chip.setCrtc(0x14, c.cr14);
+    chip.setCrtc(0x17, c.cr17);
+    chip.setCrtc(0x0D, 0x01);
+    chip.setSeq(0x27, 0x0F);  // start address bits 19:16 too: 0xF0001 units
+    chip.setSeq(0x30, 0xFF);
+    chip.setSeq(0x31, 0xFF);
+    chip.setSeq(0x32, 0x0F);
+    const ModelTiming t = chip.timing();
+    EXPECT_EQ(t.addressShift, c.shift);
+    EXPECT_EQ(t.startAddress, 0xF0001u << c.shift);
+    EXPECT_EQ(t.flipAddress, 0xFFFFFu << c.shift);  // 4-byte units reach the last word of 4 MiB
+  }
 }
 
 // One direct register write of a test case.
@@ -305,15 +339,15 @@ TEST(ModelTiming, DecodesScatteredFields) {
   };
   const Case cases[] = {
       {"start address, dword mode",
-       {{Poke::CR, 0x0D, 0x34}, {Poke::CR, 0x0C, 0x12}, {Poke::SR, 0x27, 0xF1},
-        {Poke::CR, 0x14, 0x40}},
+       {{Poke::SR, 0x06, 0x00}, {Poke::CR, 0x0D, 0x34}, {Poke::CR, 0x0C, 0x12},
+        {Poke::SR, 0x27, 0xF1}, {Poke::CR, 0x14, 0x40}},
        [](T t) { return double(t.startAddress); }, 0x448D0},
       {"start address, word mode",
-       {{Poke::CR, 0x0D, 0x01}, {Poke::CR, 0x17, 0xA3}},
+       {{Poke::SR, 0x06, 0x00}, {Poke::CR, 0x0D, 0x01}, {Poke::CR, 0x17, 0xA3}},
        [](T t) { return double(t.startAddress); }, 2},
       {"flip address follows the shift",
-       {{Poke::SR, 0x30, 0x34}, {Poke::SR, 0x31, 0x12}, {Poke::SR, 0x32, 0xF1},
-        {Poke::CR, 0x14, 0x40}},
+       {{Poke::SR, 0x06, 0x00}, {Poke::SR, 0x30, 0x34}, {Poke::SR, 0x31, 0x12},
+        {Poke::SR, 0x32, 0xF1}, {Poke::CR, 0x14, 0x40}},
        [](T t) { return double(t.flipAddress); }, 0x448D0},
       {"flip on", {{Poke::SR, 0x2F, 0xD4}}, [](T t) { return double(t.flipEnabled); }, 1},
       {"pitch high bits", {{Poke::SR, 0x0A, 0x1F}}, [](T t) { return double(t.pitchBytes); },
@@ -332,6 +366,22 @@ TEST(ModelTiming, DecodesScatteredFields) {
       {"blank start bit 9 in CR09", {{Poke::CR, 0x09, 0x60}},
        [](T t) { return double(t.vBlankStart); }, 487 + 512},
       {"9-dot total", {{Poke::SR, 0x01, 0x00}}, [](T t) { return double(t.hTotal); }, 900},
+      // Blank and sync count the character clock, as the beam does.
+      {"9-dot blank end", {{Poke::SR, 0x01, 0x00}}, [](T t) { return double(t.hBlankEnd); }, 98 * 9},
+      {"9-dot sync start", {{Poke::SR, 0x01, 0x00}}, [](T t) { return double(t.hSyncStart); },
+       0x54 * 9},
+      {"9-dot sync end", {{Poke::SR, 0x01, 0x00}}, [](T t) { return double(t.hSyncEnd); }, 96 * 9},
+      {"SR34 bit 7: one-cycle write", {{Poke::SR, 0x34, 0x80}},
+       [](T t) { return double(t.dramOneCycleWrite); }, 1},
+      {"SR34 bit 6 alone is the read", {{Poke::SR, 0x34, 0x7F}},
+       [](T t) { return double(t.dramOneCycleWrite); }, 0},
+      // SR29 bits 4:0: the fifth denominator bit counts; bit 7 (VCO gain) does not.
+      {"MCLK with a five-bit denominator", {{Poke::SR, 0x28, 0x1F}, {Poke::SR, 0x29, 0xB3}},
+       [](T t) { return t.memoryClockMHz; }, 14.31818 * 32 / 20 / 2},
+      {"MCLK post-scaler 6 with SR13 bit 7",
+       {{Poke::SR, 0x13, 0x80}, {Poke::SR, 0x28, 0x1F}, {Poke::SR, 0x29, 0x43}},
+       [](T t) { return t.memoryClockMHz; }, 14.31818 * 32 / 4 / 6},
+      {"mono I/O", {{Poke::MISC, 0, 0xE2}}, [](T t) { return double(t.colourIo); }, 0},
       {"post-scaler code that names no divisor",
        {{Poke::MISC, 0, 0xEF}, {Poke::SR, 0x13, 0x40}, {Poke::SR, 0x2B, 0x1E}},
        [](T t) { return t.pixelClockMHz; }, 0},

@@ -222,6 +222,61 @@ TEST(ModelBus, ClockRegisterSetsBehindSR38) {
   EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, 14.31818 * 17 / 31 / 2);
 }
 
+// SR38 banks SR13 with SR2A and SR2B; set 0's SR13 bit 6 is the internal
+// VCLK's post-scaler high bit.
+TEST(ModelBus, SR38BanksSR13Too) {
+  Model chip(unlocked());
+  chip.setMisc(0xEF);  // internal VCLK
+  const double vclk = chip.timing().pixelClockMHz;
+  const uint8_t sr13[] = {0x11, 0x22, 0x40};
+  for (uint8_t set = 0; set < 3; ++set) {
+    writeIndexed(chip, 0x3C4, 0x38, set);
+    writeIndexed(chip, 0x3C4, 0x13, sr13[set]);
+  }
+  for (uint8_t set = 0; set < 4; ++set) {
+    SCOPED_TRACE(int(set));
+    writeIndexed(chip, 0x3C4, 0x38, uint8_t(0xF0 | set));
+    EXPECT_EQ(readIndexed(chip, 0x3C4, 0x13), sr13[set % 3]);  // set 3 is set 0
+    EXPECT_EQ(chip.seq(0x13), sr13[set % 3]);
+  }
+  EXPECT_EQ(chip.timing().pixelClockMHz, vclk) << "set 2's SR13 bit 6 does not reach the VCLK";
+  writeIndexed(chip, 0x3C4, 0x38, 0x00);
+  writeIndexed(chip, 0x3C4, 0x13, 0x40);  // with SR2B code 01: a post-scaler that names no divisor
+  EXPECT_EQ(chip.timing().pixelClockMHz, 0.0);
+}
+
+// The CRTC and Input Status 1 answer at 3Dx or 3Bx as Misc Output bit 0
+// selects; the other addresses read FF, drop writes and leave the flip-flop.
+TEST(ModelBus, CrtcAndInputStatusAtTheAddressMiscBit0Selects) {
+  struct Case {
+    uint8_t misc;
+    uint16_t base, other;  // CRTC index port answering, and not
+  };
+  const Case cases[] = {{0xE3, 0x3D4, 0x3B4}, {0xE2, 0x3B4, 0x3D4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    Model chip(unlocked());
+    chip.setCrtc(0x11, 0x00);
+    chip.outportb(0x3C2, c.misc);
+    writeIndexed(chip, c.base, 0x13, 0x28);
+    EXPECT_EQ(chip.crtc(0x13), 0x28);
+    EXPECT_EQ(readIndexed(chip, c.base, 0x13), 0x28);
+    EXPECT_EQ(chip.inportb(c.base), 0x13) << "index read back";
+    writeIndexed(chip, c.other, 0x13, 0x55);
+    EXPECT_EQ(chip.crtc(0x13), 0x28);
+    EXPECT_EQ(chip.crtcIndex(), 0x13);
+    EXPECT_EQ(chip.inportb(uint16_t(c.other + 1)), 0xFF);
+
+    chip.outportb(0x3C0, 0x30);
+    ASSERT_TRUE(chip.attrFlipFlopData());
+    EXPECT_EQ(chip.inportb(uint16_t(c.other + 6)), 0xFF);
+    EXPECT_TRUE(chip.attrFlipFlopData()) << "Input Status 1 at the other address";
+    EXPECT_NE(chip.inportb(uint16_t(c.base + 6)), 0xFF);
+    EXPECT_FALSE(chip.attrFlipFlopData());
+    EXPECT_EQ(chip.timing().colourIo, c.base == 0x3D4);
+  }
+}
+
 TEST(ModelBus, PowerOnRestoresTheChipButKeepsTheConfiguration) {
   Model::Config config;
   config.lock = Model::Lock::NeverUnlocks;

@@ -169,7 +169,10 @@ constexpr uint8_t DRIVER_SEQ[] = {0x01, 0x06, 0x08, 0x09, 0x0A, 0x12, 0x13, 0x27
                                   0x2B, 0x2F, 0x30, 0x31, 0x32, 0x34, 0x35, 0x38};
 
 constexpr uint8_t SR05_LOCK = 0x05;  // the lock is the case's Lock, not a register poke
-constexpr uint8_t SR2A = 0x2A, SR2B = 0x2B, SR38 = 0x38;
+constexpr uint8_t SR13 = 0x13, SR2A = 0x2A, SR2B = 0x2B, SR38 = 0x38;
+// SR38 bits 1:0 choose the clock register set these address.
+constexpr uint8_t BANKED[] = {SR13, SR2A, SR2B};
+constexpr bool banked(int index) { return index == SR13 || index == SR2A || index == SR2B; }
 
 int anyOf(Draw& d, const int* pool, size_t n) {
   switch (d.below(4)) {
@@ -194,21 +197,25 @@ uint8_t seqIndex(Draw& d) {
   return i == SR05_LOCK ? SR38 : i;
 }
 
+// Misc Output with bit 0 set: the CRTC at 3Dx, where the driver addresses it
+// and where every host graphics mode leaves it (at 3Bx the line counter reads
+// FF, and a vertical-sync wait never ends, as on the real chip).
+uint8_t colourIo(uint8_t misc) { return uint8_t(misc | 0x01); }
+
 void randomChip(Draw& d, std::vector<Poke>& pokes) {
   using F = Poke::File;
   for (int i = 0; i < 256; ++i)
     if (i != SR05_LOCK) pokes.push_back({F::Seq, uint8_t(i), uint8_t(d.below(256))});
-  // Every clock register set, then the set SR2A/SR2B address at the start.
+  // Every clock register set, then the set SR13/SR2A/SR2B address at the start.
   for (uint8_t set = 0; set < 4; ++set) {
     pokes.push_back({F::Seq, SR38, set});
-    pokes.push_back({F::Seq, SR2A, uint8_t(d.below(256))});
-    pokes.push_back({F::Seq, SR2B, uint8_t(d.below(256))});
+    for (uint8_t index : BANKED) pokes.push_back({F::Seq, index, uint8_t(d.below(256))});
   }
   pokes.push_back({F::Seq, SR38, uint8_t(d.below(256))});
   for (int i = 0; i < 256; ++i) pokes.push_back({F::Crtc, uint8_t(i), uint8_t(d.below(256))});
   for (int i = 0; i < 32; ++i) pokes.push_back({F::Attr, uint8_t(i), uint8_t(d.below(256))});
   for (int i = 0; i < 9; ++i) pokes.push_back({F::Graphics, uint8_t(i), uint8_t(d.below(256))});
-  pokes.push_back({F::Misc, 0, uint8_t(d.below(256))});
+  pokes.push_back({F::Misc, 0, colourIo(uint8_t(d.below(256)))});
 }
 
 void somePokes(Draw& d, std::vector<Poke>& pokes) {
@@ -224,7 +231,7 @@ void somePokes(Draw& d, std::vector<Poke>& pokes) {
         pokes.push_back({F::Crtc, uint8_t(d.below(4) ? d.below(0x19) : d.below(256)), value});
         break;
       case 8:
-        pokes.push_back({F::Misc, 0, value});
+        pokes.push_back({F::Misc, 0, colourIo(value)});
         break;
       default:
         pokes.push_back({d.below(2) ? F::Attr : F::Graphics, uint8_t(d.below(32)), value});
@@ -386,7 +393,7 @@ namespace {
 // Every register file of the chip, read directly (no traffic).
 struct Snapshot {
   uint8_t seq[256];
-  uint8_t vclk[4][2];  // SR2A/SR2B of each value of SR38 bits 1:0
+  uint8_t vclk[4][3];  // SR13/SR2A/SR2B of each value of SR38 bits 1:0
   uint8_t crtc[256];
   uint8_t attr[32];
   uint8_t gfx[256];
@@ -404,8 +411,7 @@ struct Snapshot {
     const uint8_t sr38 = seq[SR38];
     for (uint8_t set = 0; set < 4; ++set) {
       chip.setSeq(SR38, uint8_t((sr38 & ~3u) | set));
-      vclk[set][0] = chip.seq(SR2A);
-      vclk[set][1] = chip.seq(SR2B);
+      for (int r = 0; r < 3; ++r) vclk[set][r] = chip.seq(BANKED[r]);
     }
     chip.setSeq(SR38, sr38);
   }
@@ -523,16 +529,16 @@ void checkReportOnlyChanges(Faults& f, const Snapshot& a, const Snapshot& b, con
   for (int i = 0; i < 256; ++i) {
     uint8_t mayChange = 0;
     if (i == SR38) mayChange = 0x03;
-    if (i == SR2A || i == SR2B) continue;  // compared per register set below
+    if (banked(i)) continue;  // compared per register set below
     for (const Tuning& t : TUNINGS)
       if (i == t.index && s.*(t.flag)) mayChange = t.field;
     if ((a.seq[i] ^ b.seq[i]) & ~mayChange)
       f.add(phase, "SR" + hex(unsigned(i)) + " " + hex(a.seq[i]) + " -> " + hex(b.seq[i]));
   }
   for (int set = 0; set < 4; ++set)
-    for (int r = 0; r < 2; ++r)
+    for (int r = 0; r < 3; ++r)
       if (a.vclk[set][r] != b.vclk[set][r])
-        f.add(phase, "SR" + hex(SR2A + unsigned(r)) + " of clock set " + std::to_string(set) +
+        f.add(phase, "SR" + hex(BANKED[r]) + " of clock set " + std::to_string(set) +
                          " changed");
   for (int i = 0; i < 256; ++i)
     if (i != CR1C && i != CR1D && a.crtc[i] != b.crtc[i])
@@ -553,7 +559,8 @@ bool sameChip(const Snapshot& a, const Snapshot& b) {
   for (int i = 0; i < 32; ++i)
     if (a.attr[i] != b.attr[i]) return false;
   for (int set = 0; set < 4; ++set)
-    if (a.vclk[set][0] != b.vclk[set][0] || a.vclk[set][1] != b.vclk[set][1]) return false;
+    for (int r = 0; r < 3; ++r)
+      if (a.vclk[set][r] != b.vclk[set][r]) return false;
   return a.misc == b.misc && a.port3c3 == b.port3c3;
 }
 

@@ -58,7 +58,7 @@ class ReportTest : public test::ChipTest {
     chip.setSeq(0x35, 0xE4);  // tuning registers, none in their tuned state
     chip.setSeq(0x09, 0x35);
     chip.setSeq(0x08, 0xA3);
-    chip.setSeq(0x34, 0xFF);
+    chip.setSeq(0x34, 0x7F);  // two-cycle DRAM writes
     chip.clearTranscript();
   }
 
@@ -278,9 +278,10 @@ TEST_F(ReportTest, EachTuningChangeAppliedOrSkipped) {
       {"low threshold 10", &SiS6326_ThresholdLow_flag, 0x08, 0xA3, 0x03, "sis6326: Threshold Low 10 -> 0"},
       {"low threshold already 0", &SiS6326_ThresholdLow_flag, 0x08, 0x0F, 0x0F,
        "sis6326: Threshold Low 0 -> 0"},
-      {"one-cycle write off", &SiS6326_DRAM_controller_one_cycle_write_enable, 0x34, 0xFF, 0x7F,
+      // Setting SR34 bit 7 enables one-cycle writes.
+      {"one-cycle write off", &SiS6326_DRAM_controller_one_cycle_write_enable, 0x34, 0x7F, 0xFF,
        "sis6326: DRAM controller one cycle write enable"},
-      {"one-cycle write already on", &SiS6326_DRAM_controller_one_cycle_write_enable, 0x34, 0x7F, 0x7F,
+      {"one-cycle write already on", &SiS6326_DRAM_controller_one_cycle_write_enable, 0x34, 0x80, 0x80,
        nullptr},
   };
   for (const auto& c : cases) {
@@ -318,7 +319,7 @@ TEST_F(ReportTest, AllFourChangesInTheirOrder) {
                                       "sis6326: Threshold High 5 -> 7", "sis6326: Threshold Low 10 -> 0",
                                       "sis6326: DRAM controller one cycle write enable"}));
   EXPECT_EQ(seqWrites(trace()),
-            (std::vector<std::string>{"SR38=FC", "SR35=F4", "SR09=37", "SR08=03", "SR34=7F"}));
+            (std::vector<std::string>{"SR38=FC", "SR35=F4", "SR09=37", "SR08=03", "SR34=FF"}));
 }
 
 // Without a log only the readbacks that feed the rates and the tuning run:
@@ -334,7 +335,7 @@ TEST_F(ReportTest, NoLogAppliesAllFourChangesSilently) {
   EXPECT_EQ(chip.seq(0x35), 0xF4);
   EXPECT_EQ(chip.seq(0x09), 0x37);
   EXPECT_EQ(chip.seq(0x08), 0x03);
-  EXPECT_EQ(chip.seq(0x34), 0x7F);
+  EXPECT_EQ(chip.seq(0x34), 0xFF);
   EXPECT_EQ(chip.seq(0x38), 0xFC);
   EXPECT_EQ(trace(),
             // MCLK
@@ -352,7 +353,7 @@ TEST_F(ReportTest, NoLogAppliesAllFourChangesSilently) {
             "out 3C4 35\nin 3C5 E4\nout 3C4 35\nout 3C5 F4\n"
             "out 3C4 09\nin 3C5 35\nout 3C4 09\nout 3C5 37\n"
             "out 3C4 08\nin 3C5 A3\nout 3C4 08\nout 3C5 03\n"
-            "out 3C4 34\nin 3C5 FF\nout 3C4 34\nout 3C5 7F\n");
+            "out 3C4 34\nin 3C5 7F\nout 3C4 34\nout 3C5 FF\n");
 }
 
 }  // namespace

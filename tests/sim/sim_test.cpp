@@ -168,11 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"sis6326: Unsupported 288x224 @ 0Hz mode\n", "sis6326: Using 288x240 @ 60.00Hz\n",
                      "  mode           288x240, 15 kHz class\n"}},
-        // Centring offset 4: the start moves 6 pixels into the picture at x 10.
+        // Centring offset 4: the start would move 6 pixels into the picture at x 10; the
+        // enhanced mode's 4-byte address units keep 4 of them, so the picture shows 2 later.
         SummaryCase{{"--size", "320x240", "--display", "312x240", "--offset", "10,0"},
                     0,
-                    {"  start address  0x00000006, moved from the host's 0x00000000 by 0 lines and 6 pixels\n",
-                     "shows at column 4, line 0: margins left 4, right 4, top 0, bottom 0\n"}},
+                    {"  start address  0x00000004, moved from the host's 0x00000000 by 0 lines and 4 pixels\n",
+                     "shows at column 6, line 0: margins left 6, right 2, top 0, bottom 0\n"}},
         // A shift beyond the margin stops 8 pixels before the blank end.
         SummaryCase{{"--center-x", "100"}, 0, {"sis6326: center_x 56\n", "  sync at        728-784 "}},
         SummaryCase{{"--center-y", "-10"}, 0, {"sis6326: center_y -4\n", "243-245\n"}},
@@ -1104,9 +1105,10 @@ TEST(SimSvg, RasterPlacesTheHostPictureWhereItLands) {
   const std::string r = "//s:g[@id='raster']/s:rect";
   ASSERT_EQ(svg.count(r + "[@class='picture']"), 1);
   const double scale = 640.0 / 400;  // drawn width over the 400-pixel line
-  // Active area after the 32-pixel back porch; the picture 4 pixels into it.
+  // Active area after the 32-pixel back porch; the picture 6 pixels into it (the start
+  // address moved by whole 4-byte units: 4 of the 6 pixels asked for).
   EXPECT_NEAR(svg.number(r + "[@class='active']/@x") - svg.number(r + "[@class='scan']/@x"), 32 * scale, 0.01);
-  EXPECT_NEAR(svg.number(r + "[@class='picture']/@x") - svg.number(r + "[@class='active']/@x"), 4 * scale, 0.01);
+  EXPECT_NEAR(svg.number(r + "[@class='picture']/@x") - svg.number(r + "[@class='active']/@x"), 6 * scale, 0.01);
   EXPECT_NEAR(svg.number(r + "[@class='picture']/@width"), 312 * scale, 0.01);
   EXPECT_NEAR(svg.number(r + "[@class='picture']/@height"), svg.number(r + "[@class='active']/@height"), 0.01);
 }

@@ -32,7 +32,7 @@ class CustomModeTest : public test::ChipTest {
  protected:
   void SetUp() override {
     test::ChipTest::SetUp();
-    chip.setCrtc(0x0C, 0x10);  // the host's start address: 0x1000
+    chip.setCrtc(0x0C, 0x04);  // the host's start address: 0x1000 (4-byte units)
   }
 };
 
@@ -55,7 +55,7 @@ TEST_F(CustomModeTest, TheChipGeneratesTheBuiltTiming) {
     SCOPED_TRACE(c.modeline);
     chip.powerOn();
     chip.setSeq(0x05, 0x86);
-    chip.setCrtc(0x0C, 0x10);
+    chip.setCrtc(0x0C, 0x04);  // start address 0x1000 in 4-byte units
     const SiS6326Mode m = Build(Parse(c.modeline));
     ASSERT_EQ(SiS6326_SetMode(&m), 1);
     const ModelTiming t = chip.timing();
@@ -111,7 +111,7 @@ TEST_F(CustomModeTest, ACatalogueModeSetEitherWayMakesTheSameTraffic) {
   log.clear();
   chip.powerOn();
   chip.setSeq(0x05, 0x86);
-  chip.setCrtc(0x0C, 0x10);
+  chip.setCrtc(0x0C, 0x04);  // start address 0x1000 in 4-byte units
   chip.clearTranscript();
 
   ASSERT_EQ(SiS6326_SetMode(&m), 1);
@@ -125,7 +125,7 @@ TEST_F(CustomModeTest, FlipsAndTheSyncWaitFollowTheCustomMode) {
   SiS6326Model::Config config = test::testConfig();
   config.beam = SiS6326Model::BeamClock::Timed;
   rebuild(config);
-  chip.setCrtc(0x0C, 0x10);
+  chip.setCrtc(0x0C, 0x04);  // start address 0x1000 in 4-byte units
   chip.setCrtc(0x13, 0x28);  // 320-byte pitch
   gfx_display_columns = 320;
   gfx_display_lines = 224;

@@ -20,20 +20,21 @@
 //
 // The dot clock: Misc Output bits 3:2 pick 25.175 MHz, 28.322 MHz, nothing
 // (10: the beam stands still) or the internal synthesizer, which runs from
-// clock register set 0 whatever set SR38 lets SR2A/SR2B address:
+// clock register set 0 whatever set SR38 lets SR13/SR2A/SR2B address:
 //   VCLK = 14.31818 MHz x (SR2A 6:0 + 1) / (SR2B 4:0 + 1) x (SR2A 7 ? 2 : 1) / post
-// with post from (SR13 bit 6, SR2B 6:5); SR01 bit 3 halves it.
+// with post from (SR13 bit 6, SR2B 6:5), all of set 0; SR01 bit 3 halves it.
 //
 // The comparators work as the chip's do: a blank or sync starts when the
 // counter equals its start and ends at the next position, counting on through
 // the wrap at the total, whose low bits equal the end field. A start beyond the
 // total never comes; an end that the counter never shows never comes either.
-// On the beam, horizontal positions are characters of the programmed width
-// (SR01 bit 0). The decoded view, timing(), counts blank and sync in 8-pixel
-// units and finds each end as the first match after the start, without the
-// wrap. The extended overflow bits SR0A 3:0 and SR12 3:0 are not decoded.
+// Horizontal positions are characters of the programmed width (SR01 bit 0),
+// on the beam and in the decoded view, timing(), alike; the view finds each
+// end as the first match after the start, without the wrap. The extended
+// overflow bits SR0A 3:0 and SR12 3:0 are not decoded.
 #include <cmath>
 
+#include "chip.h"
 #include "lowscan/model.h"
 #include "registers.h"
 
@@ -59,9 +60,9 @@ int characterWidth(const uint8_t* seq) { return SR01_CHAR_8_DOTS.get(seq[SR01_CL
 
 }  // namespace
 
-double SiS6326Model::dotClockMHz() const {
+double SiS6326Model::Chip::dotClockMHz() const {
   double source = 0;
-  switch (MISC_CLOCK_SELECT.get(misc_)) {
+  switch (MISC_CLOCK_SELECT.get(misc)) {
     case CLOCK_SELECT_25MHZ:
       source = FIXED_25_MHZ;
       break;
@@ -69,12 +70,13 @@ double SiS6326Model::dotClockMHz() const {
       source = FIXED_28_MHZ;
       break;
     case CLOCK_SELECT_VCLK: {
-      const uint8_t sr2a = vclk_[0][0];
-      const uint8_t sr2b = vclk_[0][1];
+      const uint8_t sr13 = clockSets[0][clockSlot(SR13_CLOCK_HIGH)];
+      const uint8_t sr2a = clockSets[0][clockSlot(SR2A_VCLK_NUM)];
+      const uint8_t sr2b = clockSets[0][clockSlot(SR2B_VCLK_DEN)];
       const unsigned numerator = SR2A_NUMERATOR.get(sr2a) + 1;
       const unsigned divider = SR2A_VCO_DIVIDER.get(sr2a) ? 2 : 1;
       const unsigned denominator = SR2B_DENOMINATOR.get(sr2b) + 1;
-      const int post = VCLK_POST_SCALER[SR13_VCLK_POST_HIGH.get(seq_[SR13_CLOCK_HIGH]) * 4 +
+      const int post = VCLK_POST_SCALER[SR13_VCLK_POST_HIGH.get(sr13) * 4 +
                                         SR2B_POST_CODE.get(sr2b)];
       if (post != 0) source = REFERENCE_MHZ * numerator / denominator * divider / post;
       break;
@@ -82,179 +84,194 @@ double SiS6326Model::dotClockMHz() const {
     default:  // names no clock
       break;
   }
-  return SR01_DOT_CLOCK_HALVED.get(seq_[SR01_CLOCKING]) ? source / 2 : source;
+  return SR01_DOT_CLOCK_HALVED.get(seq[SR01_CLOCKING]) ? source / 2 : source;
 }
 
-void SiS6326Model::refreshBeamTiming() {
-  timingDirty_ = false;
-  if (config_.beam == BeamClock::Timed) syncPixel();  // the beam ran on the old timing so far
+void SiS6326Model::Chip::refreshBeamTiming() {
+  timingDirty = false;
+  if (config.beam == BeamClock::Timed) syncPixel();  // the beam ran on the old timing so far
   BeamTiming b;
-  const int w = characterWidth(seq_);
-  const unsigned hChars = gather(crtc_, seq_, H_TOTAL_M5) + 5;
+  const int w = characterWidth(seq);
+  const unsigned hChars = gather(crtc, seq, H_TOTAL_M5) + 5;
   b.lineLength = double(hChars * w);
   b.halfLine = b.lineLength / 2;
-  const unsigned hbs = gather(crtc_, seq_, H_BLANK_START);
+  const unsigned hbs = gather(crtc, seq, H_BLANK_START);
   b.hBlankStart = double(hbs * w);
   b.hBlankLength =
-      comparatorLength(hbs, gather(crtc_, seq_, H_BLANK_END_LOW7), H_BLANK_END_MATCH, hChars) *
+      comparatorLength(hbs, gather(crtc, seq, H_BLANK_END_LOW7), H_BLANK_END_MATCH, hChars) *
       double(w);
 
-  const unsigned programmedLines = gather(crtc_, seq_, V_TOTAL_M2) + 2;
-  const unsigned lines = config_.beam == BeamClock::Stepping && config_.steppingTotal > 0
-                             ? unsigned(config_.steppingTotal)
+  const unsigned programmedLines = gather(crtc, seq, V_TOTAL_M2) + 2;
+  const unsigned lines = config.beam == BeamClock::Stepping && config.steppingTotal > 0
+                             ? unsigned(config.steppingTotal)
                              : programmedLines;
   b.lines = int(lines);
-  const unsigned vbs = gather(crtc_, seq_, V_BLANK_START);
-  b.vBlank = {int(vbs), comparatorLength(vbs, gather(crtc_, seq_, V_BLANK_END_LOW8),
+  const unsigned vbs = gather(crtc, seq, V_BLANK_START);
+  b.vBlank = {int(vbs), comparatorLength(vbs, gather(crtc, seq, V_BLANK_END_LOW8),
                                          V_BLANK_END_MATCH, lines)};
-  const unsigned vss = gather(crtc_, seq_, V_SYNC_START);
-  b.vSync = {int(vss), comparatorLength(vss, gather(crtc_, seq_, V_SYNC_END_LOW4),
+  const unsigned vss = gather(crtc, seq, V_SYNC_START);
+  b.vSync = {int(vss), comparatorLength(vss, gather(crtc, seq, V_SYNC_END_LOW4),
                                         V_SYNC_END_MATCH, lines)};
 
   b.interlaced =
-      config_.beam == BeamClock::Timed && SR06_INTERLACE.get(seq_[SR06_MODE]) != 0;
+      config.beam == BeamClock::Timed && SR06_INTERLACE.get(seq[SR06_MODE]) != 0;
   // With sync generation off the CRTC is held in reset: the counters stand
   // still and Input Status 1 shows no display and no retrace, so a wait on
   // it (the clock settle delay) reads one constant value.
-  b.held = CR17_SIGNAL_ON.get(crtc_[CR17_MODE]) == 0;
+  b.held = CR17_SIGNAL_ON.get(crtc[CR17_MODE]) == 0;
   b.pixelsPerUs = b.held ? 0 : dotClockMHz();
-  b.pixelsPerAccess = b.pixelsPerUs * config_.accessCostUs;
-  beam_ = b;
-  if (!b.interlaced) field_ = 0;
-  if (config_.beam == BeamClock::Timed) {
+  b.pixelsPerAccess = b.pixelsPerUs * config.accessCostUs;
+  beam = b;
+  if (!b.interlaced) field = 0;
+  if (config.beam == BeamClock::Timed) {
     beamEvent();
   } else {
-    eventAt_ = NEVER;
+    eventAt = NEVER;
   }
 }
 
-void SiS6326Model::syncPixel() {
-  pixel_ += double(accesses_ - anchor_) * beam_.pixelsPerAccess;
-  anchor_ = accesses_;
+void SiS6326Model::Chip::syncPixel() {
+  pixel += double(accesses - anchor) * beam.pixelsPerAccess;
+  anchor = accesses;
 }
 
-void SiS6326Model::beamEvent() {
+void SiS6326Model::Chip::beamEvent() {
   syncPixel();
-  if (pixel_ >= beam_.lineLength) advancePixels(0);
-  const double x = pixel_;
-  double next = beam_.lineLength;
+  if (pixel >= beam.lineLength) advancePixels(0);
+  const double x = pixel;
+  double next = beam.lineLength;
   auto boundary = [&](double at) {
     if (at > x && at < next) next = at;
   };
 
-  bool displayOff = beam_.vBlank.contains(line_, beam_.lines);
-  if (beam_.hBlankLength >= beam_.lineLength) {
+  bool displayOff = beam.vBlank.contains(line, beam.lines);
+  if (beam.hBlankLength >= beam.lineLength) {
     displayOff = true;
-  } else if (beam_.hBlankLength > 0) {
-    const double start = beam_.hBlankStart;
-    double end = start + beam_.hBlankLength;
-    if (end >= beam_.lineLength) end -= beam_.lineLength;
+  } else if (beam.hBlankLength > 0) {
+    const double start = beam.hBlankStart;
+    double end = start + beam.hBlankLength;
+    if (end >= beam.lineLength) end -= beam.lineLength;
     boundary(start);
     boundary(end);
     double d = x - start;
-    if (d < 0) d += beam_.lineLength;
-    if (d < beam_.hBlankLength) displayOff = true;
+    if (d < 0) d += beam.lineLength;
+    if (d < beam.hBlankLength) displayOff = true;
   }
 
   // The odd field of an interlaced frame begins its vertical sync half a line late.
-  int syncLine = line_;
-  if (field_) {
-    boundary(beam_.halfLine);
-    if (x < beam_.halfLine && --syncLine < 0) syncLine += beam_.lines;
+  int syncLine = line;
+  if (field) {
+    boundary(beam.halfLine);
+    if (x < beam.halfLine && --syncLine < 0) syncLine += beam.lines;
   }
-  status_ = uint8_t((displayOff ? IS1_DISPLAY_OFF : 0) |
-                    (beam_.vSync.contains(syncLine, beam_.lines) ? IS1_VRETRACE : 0));
-  if (beam_.held) status_ = IS1_DISPLAY_OFF;
+  status = uint8_t((displayOff ? IS1_DISPLAY_OFF : 0) |
+                    (beam.vSync.contains(syncLine, beam.lines) ? IS1_VRETRACE : 0));
+  if (beam.held) status = IS1_DISPLAY_OFF;
 
   // The first access at or past the next edge; at least the next one.
-  if (beam_.pixelsPerAccess <= 0) {
-    eventAt_ = NEVER;
+  if (beam.pixelsPerAccess <= 0) {
+    eventAt = NEVER;
     return;
   }
-  const double accesses = std::ceil((next - x) / beam_.pixelsPerAccess);
-  eventAt_ = anchor_ + (accesses < 1 ? 1 : accesses > 1e18 ? uint64_t(1e18) : uint64_t(accesses));
+  const double steps = std::ceil((next - x) / beam.pixelsPerAccess);
+  eventAt = anchor + (steps < 1 ? 1 : steps > 1e18 ? uint64_t(1e18) : uint64_t(steps));
 }
 
-void SiS6326Model::advancePixels(double pixels) {
-  pixel_ += pixels;
-  if (pixel_ < beam_.lineLength) return;
-  if (pixel_ < 2 * beam_.lineLength) {
-    pixel_ -= beam_.lineLength;
+void SiS6326Model::Chip::advancePixels(double pixels) {
+  pixel += pixels;
+  if (pixel < beam.lineLength) return;
+  if (pixel < 2 * beam.lineLength) {
+    pixel -= beam.lineLength;
     advanceLines(1);
     return;
   }
-  const double whole = std::floor(pixel_ / beam_.lineLength);
-  pixel_ -= whole * beam_.lineLength;
+  const double whole = std::floor(pixel / beam.lineLength);
+  pixel -= whole * beam.lineLength;
   long long lines = (long long)whole;
-  if (pixel_ >= beam_.lineLength) {  // rounding
-    pixel_ -= beam_.lineLength;
+  if (pixel >= beam.lineLength) {  // rounding
+    pixel -= beam.lineLength;
     ++lines;
   }
-  if (pixel_ < 0) pixel_ = 0;
+  if (pixel < 0) pixel = 0;
   advanceLines(lines);
 }
 
-void SiS6326Model::advanceLines(long long lines) {
+void SiS6326Model::Chip::advanceLines(long long lines) {
   if (lines == 1) {
-    if (++line_ >= beam_.lines) {
-      line_ = 0;
-      if (beam_.interlaced) field_ ^= 1;
+    if (++line >= beam.lines) {
+      line = 0;
+      if (beam.interlaced) field ^= 1;
     }
     return;
   }
-  const long long perField = beam_.lines;
-  const long long fields = beam_.interlaced ? 2 : 1;
-  const long long position = (field_ * perField + line_ + lines) % (fields * perField);
-  field_ = int(position / perField);
-  line_ = int(position % perField);
+  const long long perField = beam.lines;
+  const long long fields = beam.interlaced ? 2 : 1;
+  const long long position = (field * perField + line + lines) % (fields * perField);
+  field = int(position / perField);
+  line = int(position % perField);
 }
 
-int SiS6326Model::lineCounter() const { return latchedLine_; }
-
-double SiS6326Model::timeUs() const {
-  return double(accesses_) * config_.accessCostUs + advancedUs_;
-}
-
-void SiS6326Model::setLineCounter(int line) {
+void SiS6326Model::Chip::setLineCounter(int target) {
   // Also places the timed beam, at the start of that line of the current field.
-  if (timingDirty_) refreshBeamTiming();
-  line %= beam_.lines;
-  if (line < 0) line += beam_.lines;
-  line_ = line;
-  pixel_ = 0;
-  anchor_ = accesses_;
-  latchedLine_ = int(unsigned(line) & LINE_COUNTER_MASK);
-  if (config_.beam == BeamClock::Timed) beamEvent();
+  if (timingDirty) refreshBeamTiming();
+  target %= beam.lines;
+  if (target < 0) target += beam.lines;
+  line = target;
+  pixel = 0;
+  anchor = accesses;
+  latchedLine = int(unsigned(target) & LINE_COUNTER_MASK);
+  if (config.beam == BeamClock::Timed) beamEvent();
 }
 
-void SiS6326Model::advanceUs(double us) {
+void SiS6326Model::Chip::advanceUs(double us) {
   if (us <= 0) return;
-  advancedUs_ += us;
-  if (config_.beam != BeamClock::Timed) return;
-  if (timingDirty_) refreshBeamTiming();
+  advancedUs += us;
+  if (config.beam != BeamClock::Timed) return;
+  if (timingDirty) refreshBeamTiming();
   syncPixel();
-  advancePixels(us * beam_.pixelsPerUs);
+  advancePixels(us * beam.pixelsPerUs);
   beamEvent();
 }
 
-ModelTiming SiS6326Model::timing() const {
+// SR06 bit 1: the enhanced modes fetch in 4-byte units whatever CR14/CR17
+// say; outside them doubleword mode wins over the byte/word bit.
+unsigned SiS6326Model::Chip::addressShift() const {
+  if (SR06_ENHANCED.get(seq[SR06_MODE])) return ENHANCED_ADDRESS_SHIFT;
+  if (CR14_DWORD_MODE.get(crtc[CR14_UNDERLINE])) return 2;
+  return CR17_BYTE_MODE.get(crtc[CR17_MODE]) ? 0 : 1;
+}
+
+// MCLK = 14.31818 MHz x (SR28 6:0 + 1) / (SR29 4:0 + 1) x (SR28 7 ? 2 : 1) / post,
+// the post-scaler from SR29 6:5 with its high bit in SR13 bit 7 (of set 0).
+double SiS6326Model::Chip::memoryClockMHz() const {
+  const uint8_t sr28 = seq[SR28_MCLK_NUM];
+  const uint8_t sr29 = seq[SR29_MCLK_DEN];
+  const uint8_t sr13 = clockSets[0][clockSlot(SR13_CLOCK_HIGH)];
+  const int post = VCLK_POST_SCALER[SR13_MCLK_POST_HIGH.get(sr13) * 4 + SR29_POST_CODE.get(sr29)];
+  if (post == 0) return 0;
+  return REFERENCE_MHZ * (SR28_NUMERATOR.get(sr28) + 1) / (SR29_DENOMINATOR.get(sr29) + 1) *
+         (SR28_VCO_DIVIDER.get(sr28) ? 2 : 1) / post;
+}
+
+ModelTiming SiS6326Model::Chip::timing() const {
   ModelTiming t;
-  const uint8_t* cr = crtc_;
-  const uint8_t* sr = seq_;
+  const uint8_t* cr = crtc;
+  const uint8_t* sr = seq;
   const int w = characterWidth(sr);
 
   t.pixelClockMHz = dotClockMHz();
   t.charWidth = w;
 
+  // Horizontal positions count characters of the programmed width, as the beam's do.
   t.hTotal = int(gather(cr, sr, H_TOTAL_M5) + 5) * w;
   t.hDispEnd = int(gather(cr, sr, H_DISP_END_M1) + 1) * w;
   const unsigned hbs = gather(cr, sr, H_BLANK_START);
-  t.hBlankStart = int(hbs * 8);
-  t.hBlankEnd = int(endAfter(hbs, gather(cr, sr, H_BLANK_END_LOW7), H_BLANK_END_MATCH) * 8);
+  t.hBlankStart = int(hbs) * w;
+  t.hBlankEnd = int(endAfter(hbs, gather(cr, sr, H_BLANK_END_LOW7), H_BLANK_END_MATCH)) * w;
   t.hSkew = int(SR12_HSKEW.get(sr[SR12_HORIZONTAL]));
   const unsigned hss = gather(cr, sr, H_SYNC_START);
-  t.hSyncStart = int(hss * 8) + t.hSkew;
-  t.hSyncEnd = int(endAfter(hss, gather(cr, sr, H_SYNC_END_LOW5), H_SYNC_END_MATCH) * 8);
+  t.hSyncStart = int(hss) * w + t.hSkew;
+  t.hSyncEnd = int(endAfter(hss, gather(cr, sr, H_SYNC_END_LOW5), H_SYNC_END_MATCH)) * w;
 
   t.vTotal = int(gather(cr, sr, V_TOTAL_M2) + 2);
   t.vDispEnd = int(gather(cr, sr, V_DISP_END_M1) + 1);
@@ -266,15 +283,14 @@ ModelTiming SiS6326Model::timing() const {
   t.vSyncEnd = int(endAfter(vss, gather(cr, sr, V_SYNC_END_LOW4), V_SYNC_END_MATCH));
 
   t.interlaced = SR06_INTERLACE.get(sr[SR06_MODE]) != 0;
-  t.hSyncNegative = MISC_HSYNC_NEGATIVE.get(misc_) != 0;
-  t.vSyncNegative = MISC_VSYNC_NEGATIVE.get(misc_) != 0;
+  t.hSyncNegative = MISC_HSYNC_NEGATIVE.get(misc) != 0;
+  t.vSyncNegative = MISC_VSYNC_NEGATIVE.get(misc) != 0;
   t.signalGenerated = CR17_SIGNAL_ON.get(cr[CR17_MODE]) != 0;
   t.lineRateKHz = t.pixelClockMHz * 1000.0 / t.hTotal;
   t.fieldRateHz = t.lineRateKHz * 1000.0 / t.vTotal;
 
-  t.addressShift = CR14_DWORD_MODE.get(cr[CR14_UNDERLINE]) ? 2
-                   : CR17_BYTE_MODE.get(cr[CR17_MODE])    ? 0
-                                                          : 1;
+  t.enhancedMode = SR06_ENHANCED.get(sr[SR06_MODE]) != 0;
+  t.addressShift = int(addressShift());
   t.startAddress = uint32_t(gather(cr, sr, START_ADDRESS)) << t.addressShift;
   t.pitchBytes = int(gather(cr, sr, PITCH_UNITS) * PITCH_UNIT_BYTES);
   const uint8_t mode = sr[SR06_MODE];
@@ -283,6 +299,9 @@ ModelTiming SiS6326Model::timing() const {
                                                                      : 1;
   t.flipEnabled = SR2F_FLIP_ENABLE.get(sr[SR2F_FLIP]) != 0;
   t.flipAddress = uint32_t(gather(cr, sr, FLIP_ADDRESS)) << t.addressShift;
+  t.colourIo = MISC_IO_COLOUR.get(misc) != 0;
+  t.dramOneCycleWrite = SR34_ONE_CYCLE_WRITE.get(sr[SR34_DRAM]) != 0;
+  t.memoryClockMHz = memoryClockMHz();
   return t;
 }
 

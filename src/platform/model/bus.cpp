@@ -11,10 +11,12 @@
 //   3D4/3D5  CRTC index / data; CR11 bit 7 protects CR00-CR07 except CR07 bit 4
 //   3DA      Input Status 1; the read resets the attribute flip-flop
 //
-// The CRTC and Input Status 1 answer at the colour addresses (3Dx) only,
-// whatever Misc Output bit 0 says; every other port reads FF and ignores
-// writes. Each access costs accessCostUs of simulated time, and the beam moves
-// before the access takes effect.
+// The CRTC and Input Status 1 answer at 3Dx while Misc Output bit 0 is set
+// and at 3B4/3B5/3BA while it is clear, as on every VGA-compatible chip;
+// the other set, and every port not listed, reads FF and ignores writes.
+// Each access costs accessCostUs of simulated time, and the beam moves before
+// the access takes effect.
+#include "chip.h"
 #include "lowscan/model.h"
 #include "registers.h"
 #include "transcript.h"
@@ -23,99 +25,122 @@ namespace lowscan {
 
 using namespace sim;
 
+namespace {
+constexpr uint16_t NOT_DECODED = 0;
+}  // namespace
+
 // The hot path: a mode set reads Input Status 1 half a million times.
-inline void SiS6326Model::tick() {
-  ++accesses_;  // simulated time is accesses_ x accessCostUs, plus advanceUs
-  accessesMasked_ += masked_;
-  if (timingDirty_) refreshBeamTiming();
-  if (accesses_ >= eventAt_) beamEvent();  // timed beam, a few times a line
+inline void SiS6326Model::Chip::tick() {
+  ++accesses;  // simulated time is accesses x accessCostUs, plus advanceUs
+  accessesMasked += masked;
+  if (timingDirty) refreshBeamTiming();
+  if (accesses >= eventAt) beamEvent();  // timed beam, a few times a line
 }
 
 // A port event carries no interrupt registers, so kind, port and value decide
 // whether it folds into the last entry.
-inline void SiS6326Model::recordPort(ModelEvent::Kind kind, uint16_t port, uint8_t value) {
-  if (!config_.transcript) return;
-  if (!events_.empty()) {
-    ModelEvent& last = events_.back();
+inline void SiS6326Model::Chip::recordPort(ModelEvent::Kind kind, uint16_t port, uint8_t value) {
+  if (!config.transcript) return;
+  if (!events.empty()) {
+    ModelEvent& last = events.back();
     if (last.kind == kind && last.port == port && last.value == value) {
       ++last.count;
       return;
     }
   }
-  ModelEvent& e = events_.emplace_back();
+  ModelEvent& e = events.emplace_back();
   e.kind = kind;
   e.port = port;
   e.value = value;
-  if (kind == ModelEvent::Kind::In && port == PORT_CRTC_DATA) foldLineRead(events_);
+  if (kind == ModelEvent::Kind::In && port == PORT_CRTC_DATA) foldLineRead(events);
 }
 
-inline uint8_t SiS6326Model::inputStatus1() const {
-  if (config_.beam == BeamClock::Timed) return status_;
-  if (beam_.held) return IS1_DISPLAY_OFF;
+inline uint8_t SiS6326Model::Chip::inputStatus1() const {
+  if (config.beam == BeamClock::Timed) return status;
+  if (beam.held) return IS1_DISPLAY_OFF;
   // The stepping beam has lines only: "display off" is the vertical blank.
-  uint8_t status = 0;
-  if (beam_.vBlank.contains(line_, beam_.lines)) status |= IS1_DISPLAY_OFF;
-  if (beam_.vSync.contains(line_, beam_.lines)) status |= IS1_VRETRACE;
-  return status;
+  uint8_t s = 0;
+  if (beam.vBlank.contains(line, beam.lines)) s |= IS1_DISPLAY_OFF;
+  if (beam.vSync.contains(line, beam.lines)) s |= IS1_VRETRACE;
+  return s;
 }
 
-void SiS6326Model::latchLine() {
-  if (config_.beam == BeamClock::Stepping && !beam_.held) {
-    if (++line_ >= beam_.lines) line_ = 0;
+// Ports of the CRTC group come back under their colour names when Misc
+// Output selects their set, and as NOT_DECODED when it selects the other.
+inline uint16_t SiS6326Model::Chip::decodePort(uint16_t port) const {
+  const bool colour = MISC_IO_COLOUR.get(misc) != 0;
+  switch (port) {
+    case PORT_CRTC_INDEX:
+    case PORT_CRTC_DATA:
+    case PORT_INPUT_STATUS_1:
+      return colour ? port : NOT_DECODED;
+    case PORT_CRTC_INDEX - PORT_MONO_OFFSET:
+    case PORT_CRTC_DATA - PORT_MONO_OFFSET:
+    case PORT_INPUT_STATUS_1 - PORT_MONO_OFFSET:
+      return colour ? NOT_DECODED : uint16_t(port + PORT_MONO_OFFSET);
+    default:
+      return port;
   }
-  latchedLine_ = int(unsigned(line_) & LINE_COUNTER_MASK);
 }
 
-uint8_t SiS6326Model::readCrtcPort() {
-  if (crtcIndex_ == CR20_LINE_LATCH) latchLine();
-  return crtcValue(crtcIndex_);
+void SiS6326Model::Chip::latchLine() {
+  if (config.beam == BeamClock::Stepping && !beam.held) {
+    if (++line >= beam.lines) line = 0;
+  }
+  latchedLine = int(unsigned(line) & LINE_COUNTER_MASK);
 }
 
-void SiS6326Model::writeCrtcPort(uint8_t value) {
-  const uint8_t index = crtcIndex_;
-  if (index <= CR_LAST_PROTECTED && CR11_PROTECT_CR0_CR7.get(crtc_[CR11_VSYNC_END])) {
+uint8_t SiS6326Model::Chip::readCrtcPort() {
+  if (crtcIndex == CR20_LINE_LATCH) latchLine();
+  return crtcValue(crtcIndex);
+}
+
+void SiS6326Model::Chip::writeCrtcPort(uint8_t value) {
+  const uint8_t index = crtcIndex;
+  if (index <= CR_LAST_PROTECTED && CR11_PROTECT_CR0_CR7.get(crtc[CR11_VSYNC_END])) {
     if (index != CR07_OVERFLOW) return;
-    value = CR07_LINE_COMPARE_8.put(crtc_[index], CR07_LINE_COMPARE_8.get(value));
+    value = CR07_LINE_COMPARE_8.put(crtc[index], CR07_LINE_COMPARE_8.get(value));
   }
   storeCrtc(index, value);
 }
 
-uint8_t SiS6326Model::inportb(uint16_t port) {
+uint8_t SiS6326Model::Chip::in(uint16_t port) {
   tick();
-  if (port == PORT_INPUT_STATUS_1) {  // the settle delay's port first
-    const uint8_t status = inputStatus1();
-    attrData_ = false;
-    recordPort(ModelEvent::Kind::In, port, status);
-    return status;
+  const uint16_t decoded = decodePort(port);
+  if (decoded == PORT_INPUT_STATUS_1) {  // the settle delay's port first
+    const uint8_t s = inputStatus1();
+    attrData = false;
+    recordPort(ModelEvent::Kind::In, port, s);
+    return s;
   }
   uint8_t value = 0xFF;
-  switch (port) {
+  switch (decoded) {
     case PORT_ATTR:
-      value = attrIndex_;
+      value = attrIndex;
       break;
     case PORT_ATTR_DATA:
-      value = attr_[attrIndex_ & 0x1F];
+      value = attr[attrIndex & 0x1F];
       break;
     case PORT_3C3:
-      value = port3c3_;
+      value = port3c3;
       break;
     case PORT_SEQ_INDEX:
-      value = seqIndex_;
+      value = seqIndex;
       break;
     case PORT_SEQ_DATA:
-      value = (seqIndex_ >= SR_FIRST_HIDDEN && !unlocked_) ? 0 : seqValue(seqIndex_);
+      value = (seqIndex >= SR_FIRST_HIDDEN && !unlocked) ? 0 : seqValue(seqIndex);
       break;
     case PORT_MISC_READ:
-      value = misc_;
+      value = misc;
       break;
     case PORT_GFX_INDEX:
-      value = gfxIndex_;
+      value = gfxIndex;
       break;
     case PORT_GFX_DATA:
-      value = gfx_[gfxIndex_];
+      value = gfx[gfxIndex];
       break;
     case PORT_CRTC_INDEX:
-      value = crtcIndex_;
+      value = crtcIndex;
       break;
     case PORT_CRTC_DATA:
       value = readCrtcPort();
@@ -127,40 +152,37 @@ uint8_t SiS6326Model::inportb(uint16_t port) {
   return value;
 }
 
-bool SiS6326Model::readVerticalRetrace() { return (inportb(PORT_INPUT_STATUS_1) & IS1_VRETRACE) != 0; }
-
-void SiS6326Model::outportb(uint16_t port, uint8_t value) {
+void SiS6326Model::Chip::out(uint16_t port, uint8_t value) {
   tick();
-  switch (port) {
+  switch (decodePort(port)) {
     case PORT_ATTR:
-      if (attrData_) {
-        attr_[attrIndex_ & 0x1F] = value;
+      if (attrData) {
+        attr[attrIndex & 0x1F] = value;
       } else {
-        attrIndex_ = value;  // bit 5, palette address source, is kept with the index
+        attrIndex = value;  // bit 5, palette address source, is kept with the index
       }
-      attrData_ = !attrData_;
+      attrData = !attrData;
       break;
     case PORT_MISC_WRITE:
-      misc_ = value;
-      timingDirty_ = true;
+      storeMisc(value);
       break;
     case PORT_3C3:
-      port3c3_ = value;
+      port3c3 = value;
       break;
     case PORT_SEQ_INDEX:
-      seqIndex_ = value;
+      seqIndex = value;
       break;
     case PORT_SEQ_DATA:
-      if (seqIndex_ < SR_FIRST_HIDDEN || unlocked_) storeSeq(seqIndex_, value);
+      if (seqIndex < SR_FIRST_HIDDEN || unlocked) storeSeq(seqIndex, value);
       break;
     case PORT_GFX_INDEX:
-      gfxIndex_ = value;
+      gfxIndex = value;
       break;
     case PORT_GFX_DATA:
-      gfx_[gfxIndex_] = value;
+      gfx[gfxIndex] = value;
       break;
     case PORT_CRTC_INDEX:
-      crtcIndex_ = value;
+      crtcIndex = value;
       break;
     case PORT_CRTC_DATA:
       writeCrtcPort(value);
@@ -170,5 +192,7 @@ void SiS6326Model::outportb(uint16_t port, uint8_t value) {
   }
   recordPort(ModelEvent::Kind::Out, port, value);
 }
+
+bool SiS6326Model::readVerticalRetrace() { return (inportb(PORT_INPUT_STATUS_1) & IS1_VRETRACE) != 0; }
 
 }  // namespace lowscan

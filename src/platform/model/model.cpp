@@ -1,39 +1,10 @@
-// The simulated SiS 6326: power-on state, direct register access, interrupt mask.
-//
-// Power-on state: the chip as a host program leaves it after setting up a
-// standard 640x480 graphics mode at 31.5 kHz / 60 Hz with 8-bit packed pixels,
-// before it calls the driver.
-//
-//   Misc Output  E3   colour I/O, RAM on, 25.175 MHz clock, both syncs negative
-//   SR00-SR04    03 01 0F 00 0E   8-dot characters, dot clock not halved, chain-4
-//   SR05         A1 or 21 by Config::lock (the extended registers keep their
-//                values while locked: the lock only hides them)
-//   SR06         02   enhanced mode, 1 byte per pixel, not interlaced
-//   SR08 SR09    84 0D   FIFO thresholds (low 8, high 13)
-//   SR0A         00   pitch bits 11:8 and extended vertical bits clear
-//   SR12         10   horizontal blank end bit 6 set (end at character 98), skew 0
-//   SR13         00   post-scaler high bits of both synthesizers clear
-//   SR27         40   start address bits 19:16 clear; bits 7:4 belong to other functions
-//   SR28 SR29    BA 2C   MCLK 14.31818 x 59/13 x 2/2 = 64.98 MHz
-//   SR2A SR2B    set 0 (internal VCLK):  6C 3E   14.31818 x 109/31 x 1/2 = 25.17 MHz
-//                set 1 (25 MHz slot):    32 1C   14.31818 x 51/29       = 25.18 MHz
-//                set 2 (28 MHz slot):    5A 36   14.31818 x 91/23 x 1/2 = 28.33 MHz
-//   SR2F         C4   page flipping off; SR30-SR32 00
-//   SR34 SR35    80 04   DRAM one-cycle write off (bit 7 set), PCI burst zero-wait off
-//   SR38         00   SR2A/SR2B address set 0
-//   CR00-CR18    5F 4F 50 82 54 80 0B 3E 00 40 00 00 00 00 00 00
-//                EA 8C DF 50 00 E7 04 E3 FF
-//                800 x 525 total, 640 x 480 shown, hsync 672-768, vsync 490-492,
-//                blank 640-784 and 487-516; CR11 bit 7 set (CR00-CR07 protected);
-//                start address 0; byte mode (CR17 bit 6, CR14 bit 6 clear), so
-//                CR13 = 0x50 gives a pitch of 640 bytes
-//   CR1C CR1D CR20  00   line counter latch
-//   attribute    00-0F identity palette, 10 41, 11 00, 12 0F, 13 00, 14 00;
-//                flip-flop in the index state, last index byte 20 (video on)
-//   graphics     GR05 40, GR06 05, GR07 0F, GR08 FF, the rest 00
-//   beam         line 0, pixel 0, even field, time 0
+// The simulated SiS 6326: power-on state, register files, direct register
+// access, interrupt mask; the public face that forwards to the chip inside.
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
+#include "chip.h"
 #include "lowscan/model.h"
 #include "registers.h"
 
@@ -43,32 +14,99 @@ using namespace sim;
 
 namespace {
 
-constexpr uint8_t POWER_ON_MISC = 0xE3;
+// ---------------------------------------------------------------- power-on state
+// The chip as a host program leaves it after setting up an enhanced 640x480
+// mode with 8-bit packed pixels at 31.5 kHz / 60 Hz, before it calls the
+// driver: 800 x 525 total, 640 x 480 shown, start address 0, 4 MiB of display
+// memory. Every register the model sets is here, with its reason; everything
+// else is 0. SR05 follows Config::lock (the extended registers keep their
+// values while locked: the lock only hides them).
+enum class Reg : uint8_t { Misc, Port3C3, Sr, ClockSet0, ClockSet1, ClockSet2, Cr, Gr, Ar };
 
-constexpr uint8_t POWER_ON_SEQ[][2] = {
-    {0x00, 0x03}, {0x01, 0x01}, {0x02, 0x0F}, {0x03, 0x00}, {0x04, 0x0E},
-    {0x06, 0x02}, {0x08, 0x84}, {0x09, 0x0D}, {0x0A, 0x00}, {0x12, 0x10},
-    {0x13, 0x00}, {0x27, 0x40}, {0x28, 0xBA}, {0x29, 0x2C}, {0x2F, 0xC4},
-    {0x30, 0x00}, {0x31, 0x00}, {0x32, 0x00}, {0x34, 0x80}, {0x35, 0x04},
-    {0x38, 0x00},
+struct PowerOnRegister {
+  Reg file;
+  uint8_t index;  // SR, clock sets (SR13, SR2A, SR2B), CR, GR, AR
+  uint8_t value;
+  const char* reason;
 };
 
-//                                            SR2A  SR2B
-constexpr uint8_t POWER_ON_VCLK[CLOCK_SETS][2] = {{0x6C, 0x3E},   // set 0, internal VCLK
-                                                  {0x32, 0x1C},   // set 1, 25 MHz slot
-                                                  {0x5A, 0x36}};  // set 2, 28 MHz slot
+using enum Reg;
+constexpr PowerOnRegister POWER_ON[] = {
+    {Misc, 0, 0xE3, "colour I/O (CRTC at 3Dx), RAM on, 25.175 MHz clock, both syncs negative (480 lines)"},
+    {Port3C3, 0, 0x01, "video subsystem enabled"},
 
-//                                  0     1     2     3     4     5     6     7
-constexpr uint8_t POWER_ON_CRTC[] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0x0B, 0x3E,
-                                     0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                     0xEA, 0x8C, 0xDF, 0x50, 0x00, 0xE7, 0x04, 0xE3,
-                                     0xFF};
+    {Sr, 0x00, 0x03, "sequencer running"},
+    {Sr, 0x01, 0x01, "8-dot characters, dot clock not halved, screen on"},
+    {Sr, 0x02, 0x0F, "all four planes written"},
+    {Sr, 0x03, 0x00, "character maps 0"},
+    {Sr, 0x04, 0x0E, "chain-4, extended memory: packed pixels"},
+    {Sr, 0x06, 0x02, "enhanced graphics mode (4-byte address units), 8 bits per pixel, not interlaced"},
+    {Sr, 0x08, 0x84, "CRT/CPU FIFO threshold low 8"},
+    {Sr, 0x09, 0x0D, "CRT/CPU FIFO threshold high 13"},
+    {Sr, 0x0A, 0x00, "pitch bits 11:8 and the extended vertical bits clear"},
+    {Sr, 0x12, 0x10, "horizontal blank end bit 6 (end at character 98), skew 0, extended bits clear"},
+    {Sr, 0x27, 0x40, "start address bits 19:16 clear; bits 7:4 belong to other functions"},
+    {Sr, 0x28, 0xBA, "MCLK numerator 59, VCO divider 2"},
+    {Sr, 0x29, 0x2C, "MCLK denominator 13, post-scaler 2: 14.31818 x 59/13 x 2/2 = 64.98 MHz"},
+    {Sr, 0x2F, 0xC4, "page flipping off"},
+    {Sr, 0x30, 0x00, "flip address 0"},
+    {Sr, 0x31, 0x00, "flip address 0"},
+    {Sr, 0x32, 0x00, "flip address 0"},
+    {Sr, 0x34, 0x00, "DRAM two-cycle reads and writes: the slow timing a BIOS mode set keeps"},
+    {Sr, 0x35, 0x04, "PCI burst write zero-wait off (bit 4); bit 2 belongs to other bus functions"},
+    {Sr, 0x38, 0x00, "SR13, SR2A and SR2B address clock set 0"},
 
-constexpr uint8_t POWER_ON_ATTR_MODE[][2] = {
-    {0x10, 0x41}, {0x11, 0x00}, {0x12, 0x0F}, {0x13, 0x00}, {0x14, 0x00}};
+    {ClockSet0, 0x13, 0x00, "internal VCLK: post-scaler high bits clear"},
+    {ClockSet0, 0x2A, 0x6C, "internal VCLK: numerator 109, divider 1"},
+    {ClockSet0, 0x2B, 0x3E, "internal VCLK: denominator 31, post-scaler 2: 25.17 MHz"},
+    {ClockSet1, 0x13, 0x00, "25 MHz slot: post-scaler high bits clear"},
+    {ClockSet1, 0x2A, 0x32, "25 MHz slot: numerator 51, divider 1"},
+    {ClockSet1, 0x2B, 0x1C, "25 MHz slot: denominator 29, post-scaler 1: 25.18 MHz"},
+    {ClockSet2, 0x13, 0x00, "28 MHz slot: post-scaler high bits clear"},
+    {ClockSet2, 0x2A, 0x5A, "28 MHz slot: numerator 91, divider 1"},
+    {ClockSet2, 0x2B, 0x36, "28 MHz slot: denominator 23, post-scaler 2: 28.33 MHz"},
 
-constexpr uint8_t POWER_ON_GFX[][2] = {{0x05, 0x40}, {0x06, 0x05}, {0x07, 0x0F}, {0x08, 0xFF}};
+    {Cr, 0x00, 0x5F, "horizontal total 100 characters (800 pixels)"},
+    {Cr, 0x01, 0x4F, "display end 80 characters (640 pixels)"},
+    {Cr, 0x02, 0x50, "blank start at 640"},
+    {Cr, 0x03, 0x82, "blank end bits 4:0 (with CR05 bit 7 and SR12 bit 4: 784)"},
+    {Cr, 0x04, 0x54, "sync start at 672"},
+    {Cr, 0x05, 0x80, "sync end at 768; blank end bit 5"},
+    {Cr, 0x06, 0x0B, "vertical total 525 (523 = 0x20B, bits 9:8 in CR07)"},
+    {Cr, 0x07, 0x3E, "overflow: total, display end, sync and blank start bit 8, total bit 9"},
+    {Cr, 0x08, 0x00, "preset row scan 0"},
+    {Cr, 0x09, 0x40, "one scan line per row; line compare bit 9"},
+    {Cr, 0x10, 0xEA, "vertical sync start 490"},
+    {Cr, 0x11, 0x8C, "vertical sync end 492; CR00-CR07 write protected"},
+    {Cr, 0x12, 0xDF, "vertical display end 480"},
+    {Cr, 0x13, 0x50, "pitch 80 units of 8 bytes: 640 bytes, one line of 8-bit pixels"},
+    {Cr, 0x14, 0x00, "no doubleword mode (the enhanced mode sets the address unit)"},
+    {Cr, 0x15, 0xE7, "vertical blank start 487"},
+    {Cr, 0x16, 0x04, "vertical blank end 516"},
+    {Cr, 0x17, 0xE3, "sync generated, byte mode, address wrap"},
+    {Cr, 0x18, 0xFF, "line compare off"},
 
+    {Gr, 0x05, 0x40, "256-colour shift mode"},
+    {Gr, 0x06, 0x05, "graphics mode, memory at A0000 (64 KiB)"},
+    {Gr, 0x07, 0x0F, "colour don't care: all planes"},
+    {Gr, 0x08, 0xFF, "bit mask: all bits"},
+
+    {Ar, 0x00, 0x00, "palette: identity"}, {Ar, 0x01, 0x01, "palette: identity"},
+    {Ar, 0x02, 0x02, "palette: identity"}, {Ar, 0x03, 0x03, "palette: identity"},
+    {Ar, 0x04, 0x04, "palette: identity"}, {Ar, 0x05, 0x05, "palette: identity"},
+    {Ar, 0x06, 0x06, "palette: identity"}, {Ar, 0x07, 0x07, "palette: identity"},
+    {Ar, 0x08, 0x08, "palette: identity"}, {Ar, 0x09, 0x09, "palette: identity"},
+    {Ar, 0x0A, 0x0A, "palette: identity"}, {Ar, 0x0B, 0x0B, "palette: identity"},
+    {Ar, 0x0C, 0x0C, "palette: identity"}, {Ar, 0x0D, 0x0D, "palette: identity"},
+    {Ar, 0x0E, 0x0E, "palette: identity"}, {Ar, 0x0F, 0x0F, "palette: identity"},
+    {Ar, 0x10, 0x41, "graphics, 8-bit colour"},
+    {Ar, 0x11, 0x00, "overscan colour 0"},
+    {Ar, 0x12, 0x0F, "all colour planes enabled"},
+    {Ar, 0x13, 0x00, "no horizontal panning"},
+    {Ar, 0x14, 0x00, "colour select 0"},
+};
+
+// The index byte of 0x3C0 as left by the mode set: palette address source on.
 constexpr uint8_t ATTR_INDEX_VIDEO_ON = 0x20;
 
 // Room for the transcript of a whole run (a mode set folds into under two
@@ -77,64 +115,84 @@ constexpr size_t TRANSCRIPT_RESERVE = size_t(1) << 10;
 
 }  // namespace
 
-SiS6326Model::SiS6326Model() : SiS6326Model(Config{}) {}
+void SiS6326Model::Chip::powerOn() {
+  std::fill(std::begin(seq), std::end(seq), 0);
+  std::fill(std::begin(crtc), std::end(crtc), 0);
+  std::fill(std::begin(attr), std::end(attr), 0);
+  std::fill(std::begin(gfx), std::end(gfx), 0);
+  for (auto& set : clockSets) std::fill(std::begin(set), std::end(set), 0);
 
-SiS6326Model::SiS6326Model(const Config& config) : config_(config) { powerOn(); }
+  for (const PowerOnRegister& r : POWER_ON) {
+    switch (r.file) {
+      case Misc: misc = r.value; break;
+      case Port3C3: port3c3 = r.value; break;
+      case Sr: seq[r.index] = r.value; break;
+      case ClockSet0:
+      case ClockSet1:
+      case ClockSet2:
+        clockSets[int(r.file) - int(ClockSet0)][clockSlot(r.index)] = r.value;
+        break;
+      case Cr: crtc[r.index] = r.value; break;
+      case Gr: gfx[r.index] = r.value; break;
+      case Ar: attr[r.index] = r.value; break;
+    }
+  }
 
-void SiS6326Model::powerOn() {
-  std::fill(std::begin(seq_), std::end(seq_), 0);
-  std::fill(std::begin(crtc_), std::end(crtc_), 0);
-  std::fill(std::begin(attr_), std::end(attr_), 0);
-  std::fill(std::begin(gfx_), std::end(gfx_), 0);
+  seqIndex = crtcIndex = gfxIndex = 0;
+  attrIndex = ATTR_INDEX_VIDEO_ON;
+  attrData = false;
+  unlocked = config.lock == Lock::Unlocked;
 
-  misc_ = POWER_ON_MISC;
-  port3c3_ = 0x01;  // video subsystem enabled
-  for (const auto& [index, value] : POWER_ON_SEQ) seq_[index] = value;
-  for (int set = 0; set < CLOCK_SETS; ++set)
-    for (int r = 0; r < 2; ++r) vclk_[set][r] = POWER_ON_VCLK[set][r];
-  for (size_t i = 0; i < std::size(POWER_ON_CRTC); ++i) crtc_[i] = POWER_ON_CRTC[i];
-  for (uint8_t i = 0; i < 0x10; ++i) attr_[i] = i;
-  for (const auto& [index, value] : POWER_ON_ATTR_MODE) attr_[index] = value;
-  for (const auto& [index, value] : POWER_ON_GFX) gfx_[index] = value;
+  masked = false;
+  masks = unmasks = 0;
+  accesses = accessesMasked = 0;
+  events.clear();
+  events.reserve(TRANSCRIPT_RESERVE);
 
-  seqIndex_ = crtcIndex_ = gfxIndex_ = 0;
-  attrIndex_ = ATTR_INDEX_VIDEO_ON;
-  attrData_ = false;
-  unlocked_ = config_.lock == Lock::Unlocked;
+  line = 0;
+  pixel = 0;
+  anchor = 0;
+  field = 0;
+  latchedLine = 0;
+  advancedUs = 0;
+  timingDirty = true;
+  refreshBeamTiming();
+}
 
-  masked_ = false;
-  masks_ = unmasks_ = 0;
-  accesses_ = accessesMasked_ = 0;
-  events_.clear();
-  events_.reserve(TRANSCRIPT_RESERVE);
-
-  line_ = 0;
-  pixel_ = 0;
-  anchor_ = 0;
-  field_ = 0;
-  latchedLine_ = 0;
-  advancedUs_ = 0;
-  timingDirty_ = true;
+void SiS6326Model::Chip::load(const ModelRegisters& r) {
+  powerOn();
+  misc = r.misc;
+  // SR38 first: the clock registers go into the set it names.
+  seq[SR38_CLOCK_SET] = r.seq[SR38_CLOCK_SET];
+  for (uint8_t i = 0; i < std::size(r.seq); ++i)
+    if (i != SR05_LOCK) storeSeq(i, r.seq[i]);
+  for (uint8_t i = 0; i < std::size(r.crtc); ++i) crtc[i] = r.crtc[i];
+  // CR1C/CR1D show the latched counter, not a stored value.
+  latchedLine = int((r.crtc[CR1C_LINE_LOW] | CR1D_LINE_10_8.get(r.crtc[CR1D_LINE_HIGH]) << 8) &
+                    LINE_COUNTER_MASK);
+  for (uint8_t i = 0; i < std::size(r.gfx); ++i) gfx[i] = r.gfx[i];
+  for (uint8_t i = 0; i < std::size(r.attr); ++i) attr[i] = r.attr[i];
+  seqIndex = r.seqIndex;
+  crtcIndex = r.crtcIndex;
+  gfxIndex = r.gfxIndex;
+  attrIndex = r.attrIndex;
+  unlocked = r.unlocked && config.lock != Lock::NeverUnlocks;
+  timingDirty = true;
   refreshBeamTiming();
 }
 
 // ---------------------------------------------------------------- register files
 
-int SiS6326Model::clockSet() const {
-  const int set = int(SR38_CLOCK_SET_SELECT.get(seq_[SR38_CLOCK_SET]));
+int SiS6326Model::Chip::clockSet() const {
+  const int set = int(SR38_CLOCK_SET_SELECT.get(seq[SR38_CLOCK_SET]));
   return set < CLOCK_SETS ? set : 0;
 }
 
-uint8_t SiS6326Model::seqValue(uint8_t index) const {
-  switch (index) {
-    case SR05_LOCK:
-      return unlocked_ ? SR05_READS_UNLOCKED : SR05_READS_LOCKED;
-    case SR2A_VCLK_NUM:
-    case SR2B_VCLK_DEN:
-      return vclk_[clockSet()][index - SR2A_VCLK_NUM];
-    default:
-      return seq_[index];
-  }
+uint8_t SiS6326Model::Chip::seqValue(uint8_t index) const {
+  if (index == SR05_LOCK) return unlocked ? SR05_READS_UNLOCKED : SR05_READS_LOCKED;
+  // SR38 banks SR13 together with SR2A and SR2B.
+  const int slot = clockSlot(index);
+  return slot >= 0 ? clockSets[clockSet()][slot] : seq[index];
 }
 
 namespace {
@@ -156,81 +214,112 @@ constexpr bool feedsBeam(uint8_t seqIndex) {
 constexpr uint8_t CR_LAST_TIMING = CR16_V_BLANK_END;
 }  // namespace
 
-void SiS6326Model::storeSeq(uint8_t index, uint8_t value) {
-  switch (index) {
-    case SR05_LOCK:
-      // Any value but the key locks; a chip that never unlocks ignores the key.
-      unlocked_ = value == SR05_UNLOCK_KEY && config_.lock != Lock::NeverUnlocks;
-      seq_[index] = value;
-      return;
-    case SR2A_VCLK_NUM:
-    case SR2B_VCLK_DEN:
-      vclk_[clockSet()][index - SR2A_VCLK_NUM] = value;
-      break;
-    default:
-      seq_[index] = value;
-      break;
+void SiS6326Model::Chip::storeSeq(uint8_t index, uint8_t value) {
+  if (index == SR05_LOCK) {
+    // Any value but the key locks; a chip that never unlocks ignores the key.
+    unlocked = value == SR05_UNLOCK_KEY && config.lock != Lock::NeverUnlocks;
+    seq[index] = value;
+    return;
   }
-  if (feedsBeam(index)) timingDirty_ = true;
+  const int slot = clockSlot(index);
+  if (slot >= 0)
+    clockSets[clockSet()][slot] = value;
+  else
+    seq[index] = value;
+  if (feedsBeam(index)) timingDirty = true;
 }
 
-uint8_t SiS6326Model::crtcValue(uint8_t index) const {
+uint8_t SiS6326Model::Chip::crtcValue(uint8_t index) const {
   switch (index) {
     case CR1C_LINE_LOW:
-      return uint8_t(latchedLine_ & 0xFF);
+      return uint8_t(latchedLine & 0xFF);
     case CR1D_LINE_HIGH:
       // Bits 7:3 read back as last written.
-      return CR1D_LINE_10_8.put(crtc_[index], unsigned(latchedLine_) >> 8);
+      return CR1D_LINE_10_8.put(crtc[index], unsigned(latchedLine) >> 8);
     default:
-      return crtc_[index];
+      return crtc[index];
   }
 }
 
-void SiS6326Model::storeCrtc(uint8_t index, uint8_t value) {
-  crtc_[index] = value;
-  if (index <= CR_LAST_TIMING || index == CR17_MODE) timingDirty_ = true;
+void SiS6326Model::Chip::storeCrtc(uint8_t index, uint8_t value) {
+  crtc[index] = value;
+  if (index <= CR_LAST_TIMING || index == CR17_MODE) timingDirty = true;
 }
 
-uint8_t SiS6326Model::seq(uint8_t index) const { return seqValue(index); }
-void SiS6326Model::setSeq(uint8_t index, uint8_t value) { storeSeq(index, value); }
-uint8_t SiS6326Model::crtc(uint8_t index) const { return crtcValue(index); }
-void SiS6326Model::setCrtc(uint8_t index, uint8_t value) { storeCrtc(index, value); }
-uint8_t SiS6326Model::attr(uint8_t index) const { return attr_[index & 0x1F]; }
-void SiS6326Model::setAttr(uint8_t index, uint8_t value) { attr_[index & 0x1F] = value; }
-uint8_t SiS6326Model::graphics(uint8_t index) const { return gfx_[index]; }
-void SiS6326Model::setGraphics(uint8_t index, uint8_t value) { gfx_[index] = value; }
-uint8_t SiS6326Model::misc() const { return misc_; }
-void SiS6326Model::setMisc(uint8_t value) {
-  misc_ = value;
-  timingDirty_ = true;
+void SiS6326Model::Chip::storeMisc(uint8_t value) {
+  misc = value;
+  timingDirty = true;
 }
-uint8_t SiS6326Model::port3C3() const { return port3c3_; }
-bool SiS6326Model::extendedUnlocked() const { return unlocked_; }
-bool SiS6326Model::attrFlipFlopData() const { return attrData_; }
-uint8_t SiS6326Model::attrIndexByte() const { return attrIndex_; }
+
+// ---------------------------------------------------------------- public face
+
+SiS6326Model::SiS6326Model() : SiS6326Model(Config{}) {}
+
+SiS6326Model::SiS6326Model(const Config& config) : chip_(new Chip(config)) { chip_->powerOn(); }
+
+SiS6326Model::~SiS6326Model() { delete chip_; }
+SiS6326Model::SiS6326Model(SiS6326Model&& other) noexcept : chip_(std::exchange(other.chip_, nullptr)) {}
+SiS6326Model& SiS6326Model::operator=(SiS6326Model&& other) noexcept {
+  std::swap(chip_, other.chip_);
+  return *this;
+}
+
+void SiS6326Model::outportb(uint16_t port, uint8_t value) { chip_->out(port, value); }
+uint8_t SiS6326Model::inportb(uint16_t port) { return chip_->in(port); }
+
+void SiS6326Model::powerOn() { chip_->powerOn(); }
+void SiS6326Model::load(const ModelRegisters& regs) { chip_->load(regs); }
+
+uint8_t SiS6326Model::seq(uint8_t index) const { return chip_->seqValue(index); }
+void SiS6326Model::setSeq(uint8_t index, uint8_t value) { chip_->storeSeq(index, value); }
+uint8_t SiS6326Model::crtc(uint8_t index) const { return chip_->crtcValue(index); }
+void SiS6326Model::setCrtc(uint8_t index, uint8_t value) { chip_->storeCrtc(index, value); }
+uint8_t SiS6326Model::attr(uint8_t index) const { return chip_->attr[index & 0x1F]; }
+void SiS6326Model::setAttr(uint8_t index, uint8_t value) { chip_->attr[index & 0x1F] = value; }
+uint8_t SiS6326Model::graphics(uint8_t index) const { return chip_->gfx[index]; }
+void SiS6326Model::setGraphics(uint8_t index, uint8_t value) { chip_->gfx[index] = value; }
+uint8_t SiS6326Model::misc() const { return chip_->misc; }
+void SiS6326Model::setMisc(uint8_t value) { chip_->storeMisc(value); }
+uint8_t SiS6326Model::port3C3() const { return chip_->port3c3; }
+bool SiS6326Model::extendedUnlocked() const { return chip_->unlocked; }
+bool SiS6326Model::attrFlipFlopData() const { return chip_->attrData; }
+uint8_t SiS6326Model::attrIndexByte() const { return chip_->attrIndex; }
+uint8_t SiS6326Model::seqIndex() const { return chip_->seqIndex; }
+uint8_t SiS6326Model::crtcIndex() const { return chip_->crtcIndex; }
+uint8_t SiS6326Model::graphicsIndex() const { return chip_->gfxIndex; }
 
 // ---------------------------------------------------------------- processor
 
 void SiS6326Model::maskInterrupts() {
-  masked_ = true;
-  ++masks_;
+  chip_->masked = true;
+  ++chip_->masks;
   ModelEvent e;
   e.kind = ModelEvent::Kind::Mask;
-  record(e);
+  chip_->record(e);
 }
 
 void SiS6326Model::unmaskInterrupts() {
-  masked_ = false;
-  ++unmasks_;
+  chip_->masked = false;
+  ++chip_->unmasks;
   ModelEvent e;
   e.kind = ModelEvent::Kind::Unmask;
-  record(e);
+  chip_->record(e);
 }
 
-bool SiS6326Model::interruptsMasked() const { return masked_; }
-uint64_t SiS6326Model::maskCount() const { return masks_; }
-uint64_t SiS6326Model::unmaskCount() const { return unmasks_; }
-uint64_t SiS6326Model::portAccesses() const { return accesses_; }
-uint64_t SiS6326Model::portAccessesMasked() const { return accessesMasked_; }
+bool SiS6326Model::interruptsMasked() const { return chip_->masked; }
+uint64_t SiS6326Model::maskCount() const { return chip_->masks; }
+uint64_t SiS6326Model::unmaskCount() const { return chip_->unmasks; }
+uint64_t SiS6326Model::portAccesses() const { return chip_->accesses; }
+uint64_t SiS6326Model::portAccessesMasked() const { return chip_->accessesMasked; }
+
+// ---------------------------------------------------------------- beam
+
+int SiS6326Model::lineCounter() const { return chip_->latchedLine; }
+double SiS6326Model::timeUs() const {
+  return double(chip_->accesses) * chip_->config.accessCostUs + chip_->advancedUs;
+}
+void SiS6326Model::setLineCounter(int line) { chip_->setLineCounter(line); }
+void SiS6326Model::advanceUs(double us) { chip_->advanceUs(us); }
+ModelTiming SiS6326Model::timing() const { return chip_->timing(); }
 
 }  // namespace lowscan

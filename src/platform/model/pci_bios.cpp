@@ -12,6 +12,7 @@
 // Bios::Absent sets the carry on every call and leaves every other register as
 // it was. Only vector 1Ah exists: any other returns -1 with the registers as
 // passed. Every call is recorded with the registers before and after.
+#include "chip.h"
 #include "lowscan/model.h"
 
 namespace lowscan {
@@ -67,7 +68,7 @@ int SiS6326Model::realModeInterrupt(int vector, RealModeRegs& regs) {
 
   if (vector != PCI_BIOS_VECTOR) {
     result = -1;
-  } else if (config_.bios == Bios::Absent) {
+  } else if (chip_->config.bios == Bios::Absent) {
     regs.flags |= FLAG_CARRY;
   } else {
     switch (low16(regs.eax)) {
@@ -85,7 +86,7 @@ int SiS6326Model::realModeInterrupt(int vector, RealModeRegs& regs) {
         const uint16_t index = low16(regs.esi);
         if (vendor == VENDOR_NONE) {
           finish(regs, STATUS_BAD_VENDOR_ID);
-        } else if (config_.bios == Bios::DevicePresent && vendor == VENDOR_SIS &&
+        } else if (chip_->config.bios == Bios::DevicePresent && vendor == VENDOR_SIS &&
                    device == DEVICE_6326 && index == 0) {
           setLow16(regs.ebx, uint16_t(CHIP_BUS << 8 | CHIP_DEVICE << 3 | CHIP_FUNCTION));
           finish(regs, STATUS_SUCCESSFUL);
@@ -101,7 +102,7 @@ int SiS6326Model::realModeInterrupt(int vector, RealModeRegs& regs) {
   }
 
   e.after = regs;
-  record(e);
+  chip_->record(e);
   return result;
 }
 

@@ -42,15 +42,19 @@ inline constexpr uint16_t PORT_SEQ_DATA = 0x3C5;
 inline constexpr uint16_t PORT_MISC_READ = 0x3CC;
 inline constexpr uint16_t PORT_GFX_INDEX = 0x3CE;
 inline constexpr uint16_t PORT_GFX_DATA = 0x3CF;
+// The CRTC and Input Status 1 answer at 3Dx (colour) or 3Bx (mono), as Misc
+// Output bit 0 selects; the port names below are the colour ones.
 inline constexpr uint16_t PORT_CRTC_INDEX = 0x3D4;
 inline constexpr uint16_t PORT_CRTC_DATA = 0x3D5;
 inline constexpr uint16_t PORT_INPUT_STATUS_1 = 0x3DA;
+inline constexpr uint16_t PORT_MONO_OFFSET = 0x20;  // 3Dx - 3Bx
 
 // ---------------------------------------------------------------- Misc Output
 //   7     6     5     4   3:2      1     0
 //   VSP   HSP   PAGE  -   CLKSEL   RAM   IOS
 inline constexpr Bit<7> MISC_VSYNC_NEGATIVE;
 inline constexpr Bit<6> MISC_HSYNC_NEGATIVE;
+inline constexpr Bit<0> MISC_IO_COLOUR;          // 1: CRTC and Input Status 1 at 3Dx, 0: at 3Bx
 inline constexpr Field<3, 2> MISC_CLOCK_SELECT;  // 00 25.175 MHz, 01 28.322 MHz, 10 none, 11 VCLK
 inline constexpr unsigned CLOCK_SELECT_25MHZ = 0;
 inline constexpr unsigned CLOCK_SELECT_28MHZ = 1;
@@ -82,6 +86,10 @@ inline constexpr Bit<5> SR06_INTERLACE;
 inline constexpr Bit<4> SR06_24BPP;
 inline constexpr Bit<3> SR06_16BPP;
 inline constexpr Bit<2> SR06_15BPP;
+// Enhanced graphics modes fetch start and flip addresses in 4-byte units,
+// whatever CR14 bit 6 and CR17 bit 6 say.
+inline constexpr Bit<1> SR06_ENHANCED;
+inline constexpr unsigned ENHANCED_ADDRESS_SHIFT = 2;
 
 inline constexpr uint8_t SR0A_OVERFLOW = 0x0A;
 //   7:4           3:0
@@ -95,15 +103,28 @@ inline constexpr Field<7, 5> SR12_HSKEW;
 inline constexpr uint8_t SR13_CLOCK_HIGH = 0x13;
 //   7                   6                   5:0
 //   MCLK post-scaler 2  VCLK post-scaler 2  -
+inline constexpr Bit<7> SR13_MCLK_POST_HIGH;
 inline constexpr Bit<6> SR13_VCLK_POST_HIGH;
 
 inline constexpr uint8_t SR27_START_HIGH = 0x27;
 //   7:4              3:0
 //   other functions  START 19:16
 
-// The video clock synthesizer: SR2A/SR2B address one of three register sets,
-// chosen by SR38 bits 1:0. Set 0 drives the internal VCLK; sets 1 and 2 are
-// the slots of the two standard clocks.
+// The memory clock synthesizer.
+inline constexpr uint8_t SR28_MCLK_NUM = 0x28;
+//   7         6:0
+//   DIVIDER   NUMERATOR - 1
+inline constexpr Bit<7> SR28_VCO_DIVIDER;
+inline constexpr Field<6, 0> SR28_NUMERATOR;
+inline constexpr uint8_t SR29_MCLK_DEN = 0x29;
+//   7          6:5         4:0
+//   VCO GAIN   POST CODE   DENOMINATOR - 1 (five bits)
+inline constexpr Field<6, 5> SR29_POST_CODE;
+inline constexpr Field<4, 0> SR29_DENOMINATOR;
+
+// The video clock synthesizer: SR13, SR2A and SR2B address one of three
+// register sets, chosen by SR38 bits 1:0. Set 0 drives the internal VCLK;
+// sets 1 and 2 are the slots of the two standard clocks.
 inline constexpr uint8_t SR2A_VCLK_NUM = 0x2A;
 //   7         6:0
 //   DIVIDER   NUMERATOR - 1
@@ -123,9 +144,19 @@ inline constexpr uint8_t SR30_FLIP_LOW = 0x30;   // flip address 7:0
 inline constexpr uint8_t SR31_FLIP_MID = 0x31;   // flip address 15:8
 inline constexpr uint8_t SR32_FLIP_HIGH = 0x32;  // flip address 19:16 in 3:0
 
+inline constexpr uint8_t SR34_DRAM = 0x34;
+//   7                 6                5:0
+//   ONE_CYCLE_WRITE   ONE_CYCLE_READ   -
+inline constexpr Bit<7> SR34_ONE_CYCLE_WRITE;  // set: one-cycle writes; clear: two-cycle
+
 inline constexpr uint8_t SR38_CLOCK_SET = 0x38;
 inline constexpr Field<1, 0> SR38_CLOCK_SET_SELECT;
 inline constexpr int CLOCK_SETS = 3;  // set 3 aliases set 0
+inline constexpr int CLOCK_SET_REGISTERS = 3;
+// Where a banked register sits in its clock set; -1 for one that is not banked.
+constexpr int clockSlot(uint8_t index) {
+  return index == SR13_CLOCK_HIGH ? 0 : index == SR2A_VCLK_NUM ? 1 : index == SR2B_VCLK_DEN ? 2 : -1;
+}
 
 // Post-scaler divisor by (SR13 bit 6) * 4 + SR2B bits 6:5; 0 names no divisor.
 inline constexpr int VCLK_POST_SCALER[8] = {1, 2, 3, 4, 0, 0, 6, 8};

@@ -19,6 +19,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "chip.h"
 #include "lowscan/model.h"
 #include "registers.h"
 #include "transcript.h"
@@ -109,24 +110,24 @@ void foldLineRead(std::vector<ModelEvent>& events) {
 
 }  // namespace sim
 
-void SiS6326Model::record(const ModelEvent& e) {
-  if (!config_.transcript) return;
-  if (!events_.empty() && events_.back().sameAs(e)) {
-    events_.back().count += e.count;
+void SiS6326Model::Chip::record(const ModelEvent& e) {
+  if (!config.transcript) return;
+  if (!events.empty() && events.back().sameAs(e)) {
+    events.back().count += e.count;
     return;
   }
-  events_.push_back(e);
+  events.push_back(e);
 }
 
-const std::vector<ModelEvent>& SiS6326Model::transcript() const { return events_; }
+const std::vector<ModelEvent>& SiS6326Model::transcript() const { return chip_->events; }
 
-void SiS6326Model::clearTranscript() { events_.clear(); }
+void SiS6326Model::clearTranscript() { chip_->events.clear(); }
 
-void SiS6326Model::setTranscriptEnabled(bool on) { config_.transcript = on; }
+void SiS6326Model::setTranscriptEnabled(bool on) { chip_->config.transcript = on; }
 
 std::string SiS6326Model::transcriptText() const {
   std::string text;
-  for (const ModelEvent& e : events_) {
+  for (const ModelEvent& e : chip_->events) {
     text += e.str();
     text += '\n';
   }
