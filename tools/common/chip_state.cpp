@@ -18,8 +18,10 @@ constexpr const char* STATE_MAGIC = "lowmode-state";
 constexpr uint8_t SR05_READS_LOCKED = 0x21;
 constexpr uint8_t SR05_LOCKS = 0x00;  // any value but the unlock key locks
 
+// SR38 banks SR13 together with SR2A and SR2B.
 bool isClockRegister(uint8_t index) {
-  return index == sis::SR2A_VCLK_NUMERATOR || index == sis::SR2B_VCLK_DENOMINATOR;
+  return index == sis::SR13_EXT_CLOCK || index == sis::SR2A_VCLK_NUMERATOR ||
+         index == sis::SR2B_VCLK_DENOMINATOR;
 }
 
 uint8_t withClockSet(uint8_t sr38, uint8_t set) { return uint8_t(sis::SR38_CLOCK_REGISTER_SET.put(sr38, set)); }
