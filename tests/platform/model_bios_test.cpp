@@ -112,6 +112,38 @@ TEST(ModelPciBios, FindDevice) {
   }
 }
 
+TEST(ModelPciBios, ReadConfigurationDword) {
+  struct Case {
+    Model::Bios bios;
+    uint16_t function;  // BX: bus, device << 3 | function
+    uint16_t where;     // DI
+    uint8_t status;
+    uint32_t ecx;
+  };
+  const Case cases[] = {
+      {Model::Bios::DevicePresent, 0x0100, 0x00, 0x00, 0x63261039},  // vendor, device
+      {Model::Bios::DevicePresent, 0x0100, 0x08, 0x00, 0x0300000A},  // VGA class, revision
+      {Model::Bios::DevicePresent, 0x0100, 0x10, 0x00, 0xE0000008},  // BAR0
+      {Model::Bios::DevicePresent, 0x0100, 0x14, 0x00, 0xE4000000},  // BAR1
+      {Model::Bios::DevicePresent, 0x0100, 0xFC, 0x00, 0x00000000},
+      {Model::Bios::DevicePresent, 0x0108, 0x00, 0x00, 0xFFFFFFFF},  // nobody at 01:01.0
+      {Model::Bios::NoDevice, 0x0100, 0x00, 0x00, 0xFFFFFFFF},
+      {Model::Bios::DevicePresent, 0x0100, 0x02, 0x87, 0x33334444},  // not a dword offset
+      {Model::Bios::DevicePresent, 0x0100, 0x100, 0x87, 0x33334444},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.function << " " << c.where);
+    Model chip = chipWith(c.bios);
+    RealModeRegs r = call(0xB10A);
+    r.ebx = 0x11110000u | c.function;
+    r.edi = 0x99990000u | c.where;
+    EXPECT_EQ(chip.realModeInterrupt(0x1A, r), 0);
+    EXPECT_EQ(ah(r), c.status);
+    EXPECT_EQ(r.flags & CARRY, c.status ? CARRY : 0);
+    EXPECT_EQ(r.ecx, c.ecx);
+  }
+}
+
 TEST(ModelPciBios, UnsupportedFunction) {
   for (uint32_t function : {0xB103u, 0xB108u, 0xB1FFu, 0x0000u}) {
     SCOPED_TRACE(function);

@@ -6,6 +6,10 @@
 //   AX = B102  find device CX (device), DX (vendor), SI (index): carry clear,
 //              AH 00, BH bus, BL device << 3 | function for the first SiS 6326;
 //              AH 83 for vendor FFFF, AH 86 for any other search; carry set
+//   AX = B10A  read configuration dword DI of BX (bus, device << 3 | function)
+//              into ECX: the chip's configuration space at 01:00.0, all ones
+//              for a function nobody answers; AH 87 (carry set) for DI not a
+//              dword offset below 100h
 //   other AX   AH 81 (unsupported function), carry set
 //
 // Bios::NoDevice answers the installation check but finds nothing;
@@ -22,11 +26,13 @@ namespace {
 constexpr int PCI_BIOS_VECTOR = 0x1A;
 constexpr uint16_t FN_INSTALLATION_CHECK = 0xB101;
 constexpr uint16_t FN_FIND_DEVICE = 0xB102;
+constexpr uint16_t FN_READ_CONFIG_DWORD = 0xB10A;
 
 constexpr uint8_t STATUS_SUCCESSFUL = 0x00;
 constexpr uint8_t STATUS_FUNC_NOT_SUPPORTED = 0x81;
 constexpr uint8_t STATUS_BAD_VENDOR_ID = 0x83;
 constexpr uint8_t STATUS_DEVICE_NOT_FOUND = 0x86;
+constexpr uint8_t STATUS_BAD_REGISTER_NUMBER = 0x87;
 
 constexpr uint32_t PCI_SIGNATURE = 0x20494350;    // "PCI " in memory order
 constexpr uint8_t HW_MECHANISM_1 = 0x01;
@@ -43,6 +49,29 @@ constexpr uint8_t CHIP_DEVICE = 0;
 constexpr uint8_t CHIP_FUNCTION = 0;
 
 constexpr uint16_t FLAG_CARRY = 0x0001;
+
+// The chip's PCI configuration space, the dwords that are not 0. Revision,
+// addresses and interrupt line are the model's own: real cards differ.
+struct ConfigDword {
+  uint8_t offset;
+  uint32_t value;
+};
+constexpr ConfigDword CONFIG_SPACE[] = {
+    {0x00, 0x6326'1039},  // device, vendor
+    {0x04, 0x0200'0003},  // status (medium DEVSEL), command (I/O and memory on)
+    {0x08, 0x0300'000A},  // class 030000 (VGA), revision 0A
+    {0x10, 0xE000'0008},  // BAR0: the linear frame buffer, prefetchable memory (4 MiB)
+    {0x14, 0xE400'0000},  // BAR1: the memory-mapped registers (64 KiB)
+    {0x3C, 0x0000'010B},  // interrupt pin A, line 11
+};
+constexpr uint32_t CONFIG_SPACE_SIZE = 0x100;
+constexpr uint32_t NO_FUNCTION = 0xFFFF'FFFF;  // what a read of an absent function returns
+
+uint32_t configDword(uint32_t offset) {
+  for (const ConfigDword& d : CONFIG_SPACE)
+    if (d.offset == offset) return d.value;
+  return 0;
+}
 
 uint16_t low16(uint32_t r) { return uint16_t(r & 0xFFFF); }
 void setLow16(uint32_t& r, uint16_t v) { r = (r & 0xFFFF0000u) | v; }
@@ -93,6 +122,19 @@ int SiS6326Model::realModeInterrupt(int vector, RealModeRegs& regs) {
         } else {
           finish(regs, STATUS_DEVICE_NOT_FOUND);
         }
+        break;
+      }
+      case FN_READ_CONFIG_DWORD: {
+        const uint16_t where = low16(regs.edi);
+        const uint16_t function = low16(regs.ebx);
+        if (where % 4 != 0 || where >= CONFIG_SPACE_SIZE) {
+          finish(regs, STATUS_BAD_REGISTER_NUMBER);
+          break;
+        }
+        const bool chip = chip_->config.bios == Bios::DevicePresent &&
+                          function == (CHIP_BUS << 8 | CHIP_DEVICE << 3 | CHIP_FUNCTION);
+        regs.ecx = chip ? configDword(where) : NO_FUNCTION;
+        finish(regs, STATUS_SUCCESSFUL);
         break;
       }
       default:

@@ -1,0 +1,295 @@
+// The read-only chip probe on the simulated chip: its dump loads into a second
+// chip that probes the same, it leaves every register as it found it and
+// writes nothing but index registers and the lock, and bad dump files are
+// refused with file, line and reason.
+#include <gtest/gtest.h>
+
+#ifdef LOWSCAN_CHIP_PROBE
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dump.h"
+#include "lowscan/model.h"
+#include "probe.h"
+
+namespace lowscan::probe {
+namespace {
+
+class ModelClock final : public Clock {
+ public:
+  explicit ModelClock(const SiS6326Model& chip) : chip_(chip) {}
+  double nowUs() override { return chip_.timeUs(); }
+
+ private:
+  const SiS6326Model& chip_;
+};
+
+std::string probeText(SiS6326Model& chip) {
+  ModelClock clock(chip);
+  ChipDump dump;
+  std::string error;
+  EXPECT_TRUE(probeChip(chip, clock, ProbeOptions{}, dump, error)) << error;
+  return dumpText(dump);
+}
+
+// Every register the chip holds, read directly (no bus traffic): all three
+// clock register sets, the indices, the flip-flop and the lock.
+struct State {
+  std::vector<int> values;
+  explicit State(SiS6326Model& chip) {
+    const uint8_t sr38 = chip.seq(0x38);
+    for (int i = 0; i < 256; ++i) values.push_back(chip.seq(uint8_t(i)));
+    for (uint8_t set = 0; set < 3; ++set) {
+      chip.setSeq(0x38, uint8_t((sr38 & 0xFC) | set));
+      for (uint8_t r : {0x13, 0x2A, 0x2B}) values.push_back(chip.seq(r));
+    }
+    chip.setSeq(0x38, sr38);
+    // CR1C/CR1D show the line counter as of the last CR20 read, which moves with the beam.
+    for (int i = 0; i < 256; ++i) values.push_back(i == 0x1C || i == 0x1D ? 0 : chip.crtc(uint8_t(i)));
+    for (int i = 0; i < 256; ++i) values.push_back(chip.graphics(uint8_t(i)));
+    for (int i = 0; i < 32; ++i) values.push_back(chip.attr(uint8_t(i)));
+    values.insert(values.end(), {chip.misc(), chip.port3C3(), chip.seqIndex(), chip.crtcIndex(),
+                                 chip.graphicsIndex(), chip.attrIndexByte(), chip.attrFlipFlopData(),
+                                 chip.extendedUnlocked()});
+  }
+};
+
+SiS6326Model::Config locked() {
+  SiS6326Model::Config c;  // locked, timed beam: as a program finds the card
+  c.transcript = true;
+  return c;
+}
+
+// A chip that is not at power-on: clock set 2 addressed with values of its
+// own, odd indices, the CRTC where Misc Output says. The attribute flip-flop
+// is at "index": no program can read which state it is in.
+void arrange(SiS6326Model& chip, uint8_t misc) {
+  chip.setMisc(misc);
+  chip.setSeq(0x38, 0x02);
+  chip.setSeq(0x13, 0x40);
+  chip.setSeq(0x2A, 0x55);
+  chip.setSeq(0x2B, 0x66);
+  chip.setSeq(0x2F, 0xD4);
+  chip.setCrtc(0x13, 0xA0);
+  chip.outportb(0x3C4, 0x11);
+  chip.outportb(misc & 1 ? 0x3D4 : 0x3B4, 0x17);
+  chip.outportb(0x3CE, 0x06);
+  chip.outportb(0x3C0, 0x31);
+  chip.inportb(misc & 1 ? 0x3DA : 0x3BA);
+}
+
+TEST(ChipProbe, ADumpLoadedIntoASecondChipProbesTheSame) {
+  for (uint8_t misc : {uint8_t(0), uint8_t(0xE3), uint8_t(0x62)}) {
+    SCOPED_TRACE(int(misc));
+    SiS6326Model first(locked());
+    if (misc) arrange(first, misc);  // 0: the fresh chip
+    const double start = first.timeUs();
+    const std::string text = probeText(first);
+    ChipDump read;
+    std::string error;
+    ASSERT_TRUE(readDump(text, "chip.txt", read, error)) << error;
+    SiS6326Model second(locked());
+    second.load(read.regs);
+    second.advanceUs(start);  // the beam where the first one's was
+    EXPECT_EQ(probeText(second), text);
+  }
+}
+
+TEST(ChipProbe, LeavesEveryRegisterAsFoundAndWritesOnlyIndicesAndTheLock) {
+  struct Case {
+    const char* what;
+    SiS6326Model::Lock lock;
+    uint8_t misc;
+  };
+  const Case cases[] = {{"fresh, locked", SiS6326Model::Lock::Locked, 0},
+                        {"unlocked, clock set 2, odd indices", SiS6326Model::Lock::Unlocked, 0xE3},
+                        {"CRTC at 3Bx", SiS6326Model::Lock::Locked, 0x62}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SiS6326Model::Config config = locked();
+    config.lock = c.lock;
+    SiS6326Model chip(config);
+    if (c.misc) arrange(chip, c.misc);
+    chip.clearTranscript();
+    const State before(chip);
+    const std::string text = probeText(chip);
+    const State after(chip);
+    ASSERT_EQ(after.values.size(), before.values.size());
+    for (size_t i = 0; i < before.values.size(); ++i) EXPECT_EQ(after.values[i], before.values[i]) << "entry " << i;
+
+    // Writes: index ports, SR05 and the attribute index, nothing else.
+    const uint16_t crtc = (chip.misc() & 1) ? 0x3D4 : 0x3B4;
+    uint8_t seqIndex = 0;
+    for (const ModelEvent& e : chip.transcript()) {
+      if (e.kind == ModelEvent::Kind::Out && e.port == 0x3C4) seqIndex = e.value;
+      if (e.kind != ModelEvent::Kind::Out || e.port == 0x3C4 || e.port == crtc || e.port == 0x3CE ||
+          e.port == 0x3C0)
+        continue;
+      EXPECT_TRUE(e.port == 0x3C5 && seqIndex == 0x05) << e.str();
+    }
+    // The registers in the dump are the chip's own.
+    char row[64];
+    std::snprintf(row, sizeof row, "cr 10 %02X %02X %02X %02X", chip.crtc(0x10), chip.crtc(0x11), chip.crtc(0x12),
+                  chip.crtc(0x13));
+    EXPECT_NE(text.find(row), std::string::npos) << text;
+    std::snprintf(row, sizeof row, "lock %02X\n", c.lock == SiS6326Model::Lock::Unlocked ? 0xA1 : 0x21);
+    EXPECT_NE(text.find(row), std::string::npos);
+  }
+}
+
+TEST(ChipProbe, MeasuresTheLineCounterAndTheVerticalSync) {
+  SiS6326Model chip(locked());
+  ModelClock clock(chip);
+  ChipDump dump;
+  std::string error;
+  ASSERT_TRUE(probeChip(chip, clock, ProbeOptions{}, dump, error));
+  EXPECT_EQ(dump.samples, 1000);
+  EXPECT_GT(dump.changes, 100);  // 1000 reads of six accesses span about 190 lines
+  EXPECT_LT(dump.maxLine, 525);
+  ASSERT_EQ(dump.vsyncUs.size(), 4u);
+  for (double us : dump.vsyncUs) EXPECT_NEAR(us, 800 * 525 / 25.175, 2.0);  // 59.94 Hz
+
+  // A CRTC held in reset shows no retrace: the timing gives up at its limit.
+  SiS6326Model held(locked());
+  held.setCrtc(0x17, 0x63);
+  ModelClock heldClock(held);
+  ProbeOptions quick;
+  quick.limitUs = 50000;
+  ASSERT_TRUE(probeChip(held, heldClock, quick, dump, error));
+  EXPECT_TRUE(dump.vsyncUs.empty());
+  EXPECT_EQ(dump.changes, 0);
+}
+
+TEST(ChipProbe, WithoutTheBiosOrTheChipNoPortIsTouched) {
+  for (auto bios : {SiS6326Model::Bios::Absent, SiS6326Model::Bios::NoDevice}) {
+    SiS6326Model::Config config = locked();
+    config.bios = bios;
+    SiS6326Model chip(config);
+    ModelClock clock(chip);
+    ChipDump dump;
+    std::string error;
+    EXPECT_FALSE(probeChip(chip, clock, ProbeOptions{}, dump, error));
+    EXPECT_NE(error.find("no port was touched"), std::string::npos) << error;
+    EXPECT_EQ(chip.portAccesses(), 0u);
+  }
+  // Where only 3C0h-3DFh are open, a CRTC at 3Bx is refused after Misc Output alone.
+  SiS6326Model chip(locked());
+  chip.setMisc(0x62);
+  ModelClock clock(chip);
+  ProbeOptions colourOnly;
+  colourOnly.monoPorts = false;
+  ChipDump dump;
+  std::string error;
+  EXPECT_FALSE(probeChip(chip, clock, colourOnly, dump, error));
+  EXPECT_EQ(chip.portAccesses(), 1u);
+}
+
+// A valid dump, from a fresh chip, to break one line at a time.
+std::string goodDump() {
+  SiS6326Model chip(locked());
+  return probeText(chip);
+}
+
+std::string replaceLine(const std::string& text, const std::string& start, const std::string& with) {
+  const size_t at = text.find("\n" + start);
+  if (at == std::string::npos) return text;
+  const size_t end = text.find('\n', at + 1);
+  return text.substr(0, at + 1) + with + text.substr(end);
+}
+
+int lineOf(const std::string& text, const std::string& start) {
+  const size_t at = text.find("\n" + start);
+  int line = 2;
+  for (size_t i = 0; i < at; ++i) line += text[i] == '\n';
+  return line;
+}
+
+TEST(ChipDumpFile, BadFilesAreRefusedWithFileLineAndReason) {
+  const std::string good = goodDump();
+  const int sr20 = lineOf(good, "sr 20"), misc = lineOf(good, "misc"), end = lineOf(good, "end");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty", "", "chip.txt:1: empty: not a chip dump"},
+      {"missing header", good.substr(good.find('\n') + 1),
+       "chip.txt:2: not a chip dump: the first line must be \"lowscan chip dump 1\""},
+      {"unknown version", "# a comment first\nlowscan chip dump 7\n" + good,
+       "chip.txt:2: unknown dump version 7 (this program reads version 1)"},
+      {"bad hex", replaceLine(good, "sr 20", "sr 20 00 00 00 00 00 00 00 4G BA 2C 6C 3E 00 00 00 C4"),
+       "chip.txt:" + std::to_string(sr20) + ": \"4G\" is not a hex byte (two digits, 00-FF)"},
+      {"short hex", replaceLine(good, "misc", "misc E"),
+       "chip.txt:" + std::to_string(misc) + ": \"E\" is not a hex byte (two digits, 00-FF)"},
+      {"index out of range", replaceLine(good, "sr 20", "sr 38 00 00 00 00 00 00 00 00 00"),
+       "chip.txt:" + std::to_string(sr20) + ": SR40 is out of range (SR00-SR3F)"},
+      {"attribute index out of range", replaceLine(good, "ar 10", "ar 15 00"),
+       "chip.txt:" + std::to_string(lineOf(good, "ar 10")) + ": AR15 is out of range (AR00-AR14)"},
+      {"register given twice", replaceLine(good, "sr 20", "sr 1F 00"),
+       "chip.txt:" + std::to_string(sr20) + ": SR1F given twice (first on line " +
+           std::to_string(lineOf(good, "sr 10")) + ")"},
+      {"misc given twice", replaceLine(good, "lock", "misc E3"),
+       "chip.txt:" + std::to_string(misc) + ": misc given twice (first on line " +
+           std::to_string(lineOf(good, "lock")) + ")"},
+      {"truncated", good.substr(0, good.find("\ncr 20") + 1),
+       "chip.txt:" + std::to_string(lineOf(good, "cr 20") - 1) +
+           ": truncated: the dump ends before its \"end\" line"},
+      {"a row missing", replaceLine(good, "cr 30", "# no cr 30 row"),
+       "chip.txt:" + std::to_string(end) + ": CR30 missing"},
+      {"unknown line", replaceLine(good, "platform", "colour blue"),
+       "chip.txt:3: unknown line \"colour\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChipDump dump;
+    std::string error;
+    EXPECT_FALSE(readDump(c.text, "chip.txt", dump, error));
+    EXPECT_EQ(error, c.error);
+  }
+  ChipDump dump;
+  std::string error;
+  EXPECT_TRUE(readDump(good, "chip.txt", dump, error)) << error;
+}
+
+#ifdef LOWPROBE_PATH
+std::string run(const std::string& command, int& status) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  status = pclose(p);
+  return out;
+}
+
+TEST(Lowprobe, WritesTheDumpToStandardOutputOrAFile) {
+  int status = 0;
+  const std::string out = run(std::string("'") + LOWPROBE_PATH + "'", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, goodDump());
+  const std::string file = testing::TempDir() + "lowprobe_dump.txt";
+  EXPECT_EQ(run(std::string("'") + LOWPROBE_PATH + "' -o '" + file + "'", status), "");
+  EXPECT_EQ(status, 0);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), out);
+  std::remove(file.c_str());
+  run(std::string("'") + LOWPROBE_PATH + "' --bogus 2>/dev/null", status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+#endif
+
+}  // namespace
+}  // namespace lowscan::probe
+
+#else
+
+TEST(ChipProbe, NeedsTheProbeLibrary) { GTEST_SKIP() << "built without the tools"; }
+
+#endif
