@@ -257,7 +257,7 @@ TEST(ChipDumpFile, BadFilesAreRefusedWithFileLineAndReason) {
   EXPECT_TRUE(readDump(good, "chip.txt", dump, error)) << error;
 }
 
-#ifdef LOWPROBE_PATH
+#if defined(LOWPROBE_PATH) || defined(LOWSCAN_SIM_PATH)
 std::string run(const std::string& command, int& status) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
@@ -282,6 +282,57 @@ TEST(Lowprobe, WritesTheDumpToStandardOutputOrAFile) {
   std::remove(file.c_str());
   run(std::string("'") + LOWPROBE_PATH + "' --bogus 2>/dev/null", status);
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+#endif
+
+#ifdef LOWSCAN_SIM_PATH
+std::string writeTemp(const std::string& name, const std::string& text) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string sim(const std::string& words, int& status) {
+  return run(std::string("'") + LOWSCAN_SIM_PATH + "' " + words, status);
+}
+
+// lowscan-sim --chip starts the chip from a dump: a fresh chip's dump runs as
+// the power-on chip does, and a card's own state shows in the run.
+TEST(SimChip, StartsTheChipFromADump) {
+  int status = 0;
+  const std::string plain = sim("", status);
+  ASSERT_EQ(status, 0);
+  const std::string fresh = writeTemp("fresh_chip.txt", goodDump());
+  EXPECT_EQ(sim("--chip '" + fresh + "'", status), plain);
+  EXPECT_EQ(status, 0);
+
+  // A host at 16 bits per pixel, start address 0x400 units (0x1000 bytes), pitch 1280.
+  SiS6326Model card(locked());
+  card.setSeq(0x06, 0x0A);
+  card.setCrtc(0x0C, 0x04);
+  card.setCrtc(0x13, 0xA0);
+  const std::string path = writeTemp("card_chip.txt", probeText(card));
+  const std::string out = sim("--chip '" + path + "'", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("sis6326: 2 byte(s) per pixel\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("sis6326: Line Offset 2560\n"), std::string::npos) << out;  // interlace doubled it
+  EXPECT_NE(out.find("start address  0x00001000, as the host set it"), std::string::npos) << out;
+  std::remove(fresh.c_str());
+  std::remove(path.c_str());
+}
+
+TEST(SimChip, ABadDumpRunsNothing) {
+  const std::string path = writeTemp("bad_chip.txt", "lowscan chip dump 2\n");
+  const std::string err = testing::TempDir() + "bad_chip.err";
+  int status = 0;
+  EXPECT_EQ(sim("--chip '" + path + "' 2>'" + err + "'", status), "");
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ifstream in(err);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "lowscan-sim: " + path + ":1: unknown dump version 2 (this program reads version 1)\n");
+  std::remove(path.c_str());
+  std::remove(err.c_str());
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dump.h"
 #include "entry/program.h"
 #include "sim/echo.h"
 #include "sim/measure.h"
@@ -28,13 +29,34 @@ constexpr int EXIT_BAD_INPUT = 2;
 
 // Where the picture goes: a file replaced whole, or, for "--svg -", the
 // descriptor standard output had before the text was moved to standard error.
+bool readFile(const std::string& path, std::string& text, std::string& error) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) {
+    error = strerror(errno);
+    return false;
+  }
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  const bool ok = !ferror(f);
+  if (!ok) error = strerror(errno);
+  fclose(f);
+  return ok;
+}
+
 struct SvgOutput {
   ReplacedFile file;
   int fd = -1;  // "--svg -"
 };
 
-int runOnce(const Options& o, const SvgOutput* svgOut) {
-  SiS6326Model chip(chipConfig(o.trace));
+// The chip of a run: at power-on, or as the --chip dump found a card.
+SiS6326Model startChip(bool transcript, const ModelRegisters* dump) {
+  SiS6326Model chip(chipConfig(transcript));
+  if (dump) chip.load(*dump);
+  return chip;
+}
+
+int runOnce(const Options& o, const SvgOutput* svgOut, const ModelRegisters* dump) {
+  SiS6326Model chip = startChip(o.trace, dump);
   // The driver's log and console lines go to standard output as written.
   const SiS6326Mode* custom = o.timing ? &o.timing->mode : o.generated ? &o.generated->mode.mode : nullptr;
   RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout, custom);
@@ -82,13 +104,13 @@ int runOnce(const Options& o, const SvgOutput* svgOut) {
   return failed ? EXIT_FAILED_CHECK : 0;
 }
 
-int runList(const Options& o) {
+int runList(const Options& o, const ModelRegisters* dump) {
   std::vector<ListRow> rows;
   bool allSet = true, anyFits = false;
   for (const CatalogueMode& mode : catalogueModes()) {
     HostSettings host = o.host;
     requestMode(mode, host);
-    SiS6326Model chip(chipConfig(false));
+    SiS6326Model chip = startChip(false, dump);
     const RunRecord run = runDriver(chip, host, 0, {}, nullptr);
     ListRow row;
     row.name = mode.name;
@@ -136,11 +158,26 @@ int run(int argc, char** argv) {
     printf("lowscan-sim %s\n", LOWSCAN_VERSION);
     return 0;
   }
-  if (o.list) return runList(o);
+  // A chip dump is read in full before anything runs.
+  lowscan::probe::ChipDump dump;
+  const lowscan::ModelRegisters* chip = nullptr;
+  if (!o.chipPath.empty()) {
+    std::string text, error;
+    if (!readFile(o.chipPath, text, error)) {
+      fprintf(stderr, "lowscan-sim: --chip: cannot read '%s': %s\n", shown(o.chipPath).c_str(), error.c_str());
+      return EXIT_BAD_INPUT;
+    }
+    if (!lowscan::probe::readDump(text, o.chipPath, dump, error)) {
+      fprintf(stderr, "lowscan-sim: %s\n", safeMessage(error).c_str());
+      return EXIT_BAD_INPUT;
+    }
+    chip = &dump.regs;
+  }
+  if (o.list) return runList(o, chip);
 
   // Check the picture's file first, so that a path that cannot be written
   // stops the run before anything happens.
-  if (o.svgPath.empty()) return runOnce(o, nullptr);
+  if (o.svgPath.empty()) return runOnce(o, nullptr, chip);
   SvgOutput svg;
   if (o.svgPath == "-") {
     // Standard output carries the picture alone; the log, the summary and
@@ -156,7 +193,7 @@ int run(int argc, char** argv) {
             usageLine());
     return EXIT_BAD_INPUT;
   }
-  return runOnce(o, &svg);
+  return runOnce(o, &svg, chip);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ enum OptionId {
   OPT_MONITOR,
   OPT_TOLERANCE,
   OPT_SVG,
+  OPT_CHIP,
   OPT_TRACE,
   OPT_VERSION,
 };
@@ -69,6 +70,7 @@ const option LONG_OPTIONS[] = {
     {"monitor", required_argument, nullptr, OPT_MONITOR},
     {"tolerance", required_argument, nullptr, OPT_TOLERANCE},
     {"svg", required_argument, nullptr, OPT_SVG},
+    {"chip", required_argument, nullptr, OPT_CHIP},
     {"trace", optional_argument, nullptr, OPT_TRACE},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
@@ -378,6 +380,8 @@ const char* helpText() {
          "  --svg FILE               draw the timing and the raster into FILE, replaced\n"
          "                           whole at the end of the run; '-': to standard output,\n"
          "                           and everything else the run prints to standard error\n"
+         "  --chip FILE              start the simulated chip from a chip dump that\n"
+         "                           lowprobe wrote on a real card, not from power-on\n"
          "  --trace[=raw]            the chip's bus transcript, one folded event per line,\n"
          "                           registers by name (CR11 = 0E); raw: ports and bytes\n"
          "  -h, --help               show this help\n"
@@ -510,6 +514,10 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
         case OPT_SVG:
           if (arg.empty()) throw Failure{"--svg: needs a file name"};
           o.svgPath = arg;
+          break;
+        case OPT_CHIP:
+          if (arg.empty()) throw Failure{"--chip: needs a file name"};
+          o.chipPath = arg;
           break;
         case OPT_TRACE:
           if (optarg && arg != "raw")

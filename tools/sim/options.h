@@ -48,6 +48,7 @@ struct Options {
   std::optional<Monitor> monitor;  // every --monitor given, in order
   double tolerancePercent = SIS6326_MONITOR_DEFAULT_TOLERANCE;
   std::string svgPath;
+  std::string chipPath;  // --chip: start the chip from this dump (lowprobe's)
   std::string selectorNote;  // --selector names a class the catalogue has no mode in
 };
 
