@@ -112,6 +112,37 @@ TEST(SysfsPciBiosTest, InstallationCheckWithAPciBus) {
   EXPECT_EQ(r.esi, 0x12345678u);
 }
 
+// B10Ah reads a dword of the function's config file, little-endian; a short
+// file (an unprivileged reader sees 64 bytes) gives 0, an unlisted function
+// all ones, an offset that is no dword below 100h status 87h.
+TEST(SysfsPciBiosTest, ReadConfigurationDword) {
+  test::FakeSysfs sysfs;
+  sysfs.add("0000:01:00.0", 0x1039, 0x6326);
+  sysfs.write("0000:01:00.0", "config", std::string("\x39\x10\x26\x63\x03\x00\x00\x02", 8));
+  struct Case {
+    uint32_t bx, di;
+    uint8_t status;
+    uint32_t ecx;
+  };
+  const Case cases[] = {
+      {0x0100, 0x00, 0x00, 0x63261039}, {0x0100, 0x04, 0x00, 0x02000003},
+      {0x0100, 0x40, 0x00, 0x00000000}, {0x0108, 0x00, 0x00, 0xFFFFFFFF},
+      {0x0100, 0x02, 0x87, 0x0BADF00D}, {0x0100, 0x100, 0x87, 0x0BADF00D},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.bx << " " << c.di);
+    RealModeRegs r{};
+    r.eax = 0xB10A;
+    r.ebx = c.bx;
+    r.edi = c.di;
+    r.ecx = 0x0BADF00D;
+    ASSERT_EQ(SysfsPciBios(sysfs.root()).call(0x1A, r), 0);
+    EXPECT_EQ((r.eax >> 8) & 0xFF, c.status);
+    EXPECT_EQ(r.flags & 1u, c.status ? 1u : 0u);
+    EXPECT_EQ(r.ecx, c.ecx);
+  }
+}
+
 TEST(SysfsPciBiosTest, NoPciBusAnswersAsAMissingBios) {
   test::FakeSysfs sysfs;
   sysfs.removePciBus();
@@ -131,9 +162,9 @@ TEST(SysfsPciBiosTest, OnlyThePciBiosIsThere) {
   SysfsPciBios bios(sysfs.root());
 
   RealModeRegs other{};
-  other.eax = 0xB10A;  // read configuration dword
+  other.eax = 0xB103;  // find class code
   ASSERT_EQ(bios.call(0x1A, other), 0);
-  EXPECT_EQ(other.eax, 0x810Au);
+  EXPECT_EQ(other.eax, 0x8103u);
   EXPECT_EQ(other.flags & 1u, 1u);
 
   for (const auto& [vector, eax] : {std::pair{0x10, 0xB101u}, std::pair{0x1A, 0x0000u}}) {

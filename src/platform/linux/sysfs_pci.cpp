@@ -17,6 +17,7 @@ constexpr int PCI_BIOS_VECTOR = 0x1A;
 constexpr uint32_t PCI_FUNCTION_ID = 0xB1;  // AH of every PCI BIOS call
 constexpr uint32_t PCI_INSTALLATION_CHECK = 0x01;
 constexpr uint32_t PCI_FIND_DEVICE = 0x02;
+constexpr uint32_t PCI_READ_CONFIG_DWORD = 0x0A;
 constexpr uint32_t PCI_SIGNATURE = 0x20494350;  // "PCI " in memory order
 constexpr uint32_t PCI_MECHANISM_1 = 0x01;
 constexpr uint32_t PCI_INTERFACE_LEVEL = 0x0210;  // BCD 2.10 in BH.BL
@@ -24,6 +25,9 @@ constexpr uint32_t PCI_SUCCESSFUL = 0x00;
 constexpr uint32_t PCI_FUNC_NOT_SUPPORTED = 0x81;
 constexpr uint32_t PCI_BAD_VENDOR_ID = 0x83;
 constexpr uint32_t PCI_DEVICE_NOT_FOUND = 0x86;
+constexpr uint32_t PCI_BAD_REGISTER_NUMBER = 0x87;
+constexpr uint32_t PCI_CONFIG_SPACE = 0x100;
+constexpr uint32_t PCI_NO_FUNCTION = 0xFFFFFFFF;  // what a read of an absent function gives
 constexpr uint32_t PCI_NO_VENDOR = 0xFFFF;
 
 constexpr Field<7, 0> REG_LOW;    // AL, BL, CL
@@ -77,6 +81,31 @@ void findDevice(const PciScan& scan, RealModeRegs& regs) {
   if (!f) return setStatus(regs, PCI_DEVICE_NOT_FOUND);
   regs.ebx = REG_HIGH.put(regs.ebx, static_cast<uint32_t>(f->bus));
   regs.ebx = REG_LOW.put(regs.ebx, static_cast<uint32_t>(f->device << 3 | f->function));
+  setStatus(regs, PCI_SUCCESSFUL);
+}
+
+std::filesystem::path functionDir(const std::string& sysfsRoot, const PciFunction& f);
+
+// The dword at DI of the function BX names, from its sysfs config file. The
+// kernel lets a reader without privilege see the first 64 bytes; a dword it
+// cannot read comes back 0. A function not listed reads all ones.
+void readConfigDword(const std::string& root, const PciScan& scan, RealModeRegs& regs) {
+  const uint32_t where = REG_WORD.get(regs.edi);
+  if (where % 4 != 0 || where >= PCI_CONFIG_SPACE) return setStatus(regs, PCI_BAD_REGISTER_NUMBER);
+  const uint32_t bus = REG_HIGH.get(regs.ebx), devfn = REG_LOW.get(regs.ebx);
+  uint32_t value = PCI_NO_FUNCTION;
+  for (const PciFunction& f : scan.functions) {
+    if (uint32_t(f.bus) != bus || uint32_t(f.device << 3 | f.function) != devfn) continue;
+    value = 0;
+    if (FILE* file = std::fopen((functionDir(root, f) / "config").c_str(), "rb")) {
+      unsigned char bytes[4] = {};
+      if (std::fseek(file, long(where), SEEK_SET) == 0 && std::fread(bytes, 1, 4, file) == 4)
+        value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+      std::fclose(file);
+    }
+    break;
+  }
+  regs.ecx = value;
   setStatus(regs, PCI_SUCCESSFUL);
 }
 
@@ -163,6 +192,10 @@ int SysfsPciBios::call(int vector, RealModeRegs& regs) const {
       // A BIOS that is not there cannot say "not found" either.
       if (!scan.ok) return -1;
       findDevice(scan, regs);
+      break;
+    case PCI_READ_CONFIG_DWORD:
+      if (!scan.ok) return -1;
+      readConfigDword(root_, scan, regs);
       break;
     default:
       if (!scan.ok) return -1;

@@ -1,6 +1,7 @@
-// The two PCI BIOS functions the driver calls (B101h installation check,
-// B102h find device), answered from the kernel's view of the PCI bus in
-// sysfs, so that detection on Linux runs the same code as under DOS.
+// The PCI BIOS functions the driver and the chip probe call (B101h
+// installation check, B102h find device, B10Ah read configuration dword),
+// answered from the kernel's view of the PCI bus in sysfs, so that detection
+// on Linux runs the same code as under DOS.
 //
 //   SysfsPciBios bios("/sys");
 //   RealModeRegs r{};
@@ -57,8 +58,9 @@ class SysfsPciBios {
  public:
   explicit SysfsPciBios(std::string sysfsRoot) : root_(std::move(sysfsRoot)) {}
 
-  // Interrupt 1Ah with AH = B1h: B101h and B102h are answered, any other PCI
-  // BIOS function gets status 81h (unsupported). Without a PCI bus in sysfs
+  // Interrupt 1Ah with AH = B1h: B101h, B102h and B10Ah (a configuration
+  // dword, from the function's sysfs config file) are answered, any other
+  // PCI BIOS function gets status 81h (unsupported). Without a PCI bus in sysfs
   // B101h reports carry as a missing BIOS does. Returns 0 when answered and
   // -1, with regs untouched, for anything else (another vector or function,
   // or a call other than B101h while there is no PCI bus).
