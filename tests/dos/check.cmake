@@ -1,10 +1,11 @@
-# cmake -DOUTPUT=<file> -DKIND=gtest|same [-DEXPECTED=<file> | -DREFERENCE=<program>] -P check.cmake
+# cmake -DOUTPUT=<file> -DKIND=gtest|same [-DEXPECTED=<file> | -DREFERENCE=<program>
+#       [-DREFERENCE_ARGS=<words>]] -P check.cmake
 #
 # Reads what a DOS program wrote in the DOSBox session: the file must exist
 # and end with the "EXIT ZERO" line RUN.BAT adds for a zero exit status.
 #   gtest: a complete GoogleTest report of at least one test, all passed.
 #   same:  exactly the text of EXPECTED, or what the host program REFERENCE
-#          prints (standard output and error together).
+#          prints with REFERENCE_ARGS (standard output and error together).
 if(NOT EXISTS ${OUTPUT})
   message(FATAL_ERROR "${OUTPUT}: missing")
 endif()
@@ -24,7 +25,7 @@ if(KIND STREQUAL "gtest")
   message(STATUS "${passed}")
 elseif(KIND STREQUAL "same")
   if(REFERENCE)
-    execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE expected ERROR_VARIABLE expected
+    execute_process(COMMAND ${REFERENCE} ${REFERENCE_ARGS} OUTPUT_VARIABLE expected ERROR_VARIABLE expected
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "${REFERENCE}: exit status ${status}")
