@@ -283,17 +283,17 @@ TEST(SimFallback, AFlipBeyondTheAddressRegistersIsReported) {
   if (held == page) {
     EXPECT_EQ(beyond, "");
   } else {
-    unsigned at = 0, kib = 0, shown = 0;
+    unsigned at = 0, mib = 0, shown = 0;
     ASSERT_EQ(std::sscanf(beyond.c_str(),
-                          "                 the page is at 0x%x, beyond the %u KiB the flip address registers reach: "
+                          "                 the page is at 0x%x, beyond the %u MiB the flip address registers reach: "
                           "the chip shows 0x%x instead",
-                          &at, &kib, &shown),
+                          &at, &mib, &shown),
               3)
         << o.out;
     EXPECT_EQ(at, page);
-    EXPECT_GE(page, kib * 1024);
+    EXPECT_GE(page, mib << 20);
     EXPECT_EQ(shown, held);
-    EXPECT_EQ(held, page % (kib * 1024));
+    EXPECT_EQ(held, page % (mib << 20));
   }
 }
 
@@ -622,8 +622,9 @@ TEST(SimMonitorReport, HintsComeFromTheNumbers) {
   EXPECT_EQ(linesStarting(monitorSection(strict.out), "  hint  "),
             (std::vector<std::string>{
                 "  hint           line rate 0.195 % above 15750.00 Hz; --tolerance 0.2 takes it",
+                // Of d9800 and d9400, which share their ranges, only the first is named.
                 "  hint           presets this signal fits: arcade_15, arcade_15ex, arcade_15_25, arcade_15_31 and "
-                "12 more",
+                "9 more",
                 "  hint           --generate 640x480 makes a mode of this size within the monitor's range",
                 // 72 pixels of back porch, 101 preferred; the sync has 24 pixels before it, 16 of them usable.
                 "  hint           --center-x -16 brings the h back porch nearest the monitor's 8.000 us (it needs "

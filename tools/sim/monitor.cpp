@@ -57,13 +57,19 @@ LimitResult polarityLimit(const char* limit, const SiS6326LimitResult& l) {
   return {limit, polarity(l.value), polarity(l.min), "-", l.verdict};
 }
 
-// The presets that take the scan outright.
+// The presets that take the scan outright; of two names for the same ranges
+// (d9800 and d9400), the first.
 std::vector<std::string> presetsThatFit(const SiS6326Scan& scan) {
   std::vector<std::string> names;
+  std::vector<std::string> seen;
   for (int i = 0; i < SiS6326_MonitorPresetCount(); ++i) {
+    const std::string ranges = SiS6326_MonitorPresetRange(i);
+    bool same = false;
+    for (const std::string& r : seen) same = same || r == ranges;
+    seen.push_back(ranges);
     SiS6326Monitor m{};
     SiS6326MonitorFit fit;
-    if (SiS6326_AddMonitorRanges(&m, SiS6326_MonitorPresetName(i), nullptr, 0) &&
+    if (!same && SiS6326_AddMonitorRanges(&m, SiS6326_MonitorPresetName(i), nullptr, 0) &&
         SiS6326_CheckMonitor(&m, &scan, 0, &fit) && fit.verdict == SIS6326_VERDICT_FITS)
       names.push_back(SiS6326_MonitorPresetName(i));
   }

@@ -141,8 +141,8 @@ void printFlips(FILE* out, const RunRecord& run) {
             f.flipEnabled ? "on" : "off", f.accesses);
     if (f.beyondReach())
       fprintf(out, "                 the page is at 0x%08" PRIx32 ", beyond the %" PRIu32
-                   " KiB the flip address registers reach: the chip shows 0x%08" PRIx32 " instead\n",
-              f.wantedAddress, f.reachBytes / 1024, f.flipAddress);
+                   " MiB the flip address registers reach: the chip shows 0x%08" PRIx32 " instead\n",
+              f.wantedAddress, f.reachBytes >> 20, f.flipAddress);
   }
   fprintf(out, "  flipping       %s at the end\n", run.after.flipEnabled ? "on" : "off");
 }
