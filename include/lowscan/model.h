@@ -1,5 +1,7 @@
 // The simulated SiS 6326: a Platform that behaves as the chip behind the VGA
-// ports, with a PCI BIOS on interrupt 1Ah, an interrupt mask and a beam.
+// ports, with a PCI BIOS on interrupt 1Ah, a video BIOS on interrupt 10h
+// (standard mode 03h and a few VESA modes), 4 MiB of display memory, the DAC,
+// an interrupt mask, a beam and a scan-out of what the monitor shows.
 //
 // It is the hardware, not a mirror of the driver: it decodes its registers
 // with its own code and never calls into the driver. Tests and tools read its
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "lowscan/platform.h"
+#include "lowscan/scanout.h"
 
 namespace lowscan {
 
@@ -173,6 +176,28 @@ class SiS6326Model final : public Platform {
 
   // What the chip puts on the wire, decoded from its registers.
   ModelTiming timing() const;
+
+  // Display memory: DISPLAY_MEMORY_BYTES of linear frame buffer, which the
+  // PCI configuration space places at LINEAR_FRAME_BUFFER (BAR0) and the
+  // video BIOS reports. Through the platform calls, as a tool reaches the
+  // real card's, or directly.
+  static constexpr uint32_t LINEAR_FRAME_BUFFER = 0xE0000000;
+  uint32_t mapDisplayMemory() override;
+  bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override;
+  bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override;
+
+  // The DAC as stored: entry index, component 0 red, 1 green, 2 blue (six
+  // bits each), and the pixel mask (3C6h).
+  uint8_t dac(uint8_t index, int component) const;
+  uint8_t dacMask() const;
+
+  // Real-mode memory, the first MiB, where the video BIOS reads and writes
+  // the buffers that ES:DI point at. False past its end.
+  bool writeRealMemory(uint32_t linear, const uint8_t* data, uint32_t size);
+  bool readRealMemory(uint32_t linear, uint8_t* data, uint32_t size) const;
+
+  // One frame as the monitor shows it (lowscan/scanout.h).
+  ModelFrame scanOut(const ScanoutOptions& options = {}) const;
 
  private:
   struct Chip;  // platform/model/chip.h

@@ -156,11 +156,11 @@ TEST(ModelPciBios, UnsupportedFunction) {
   }
 }
 
-TEST(ModelPciBios, OnlyVector1AExists) {
+TEST(ModelPciBios, OnlyVectors1AAnd10Exist) {
   Model chip;
   RealModeRegs r = call(0xB101);
   const RealModeRegs before = r;
-  EXPECT_EQ(chip.realModeInterrupt(0x10, r), -1);
+  EXPECT_EQ(chip.realModeInterrupt(0x15, r), -1);
   EXPECT_EQ(r.eax, before.eax);
   EXPECT_EQ(r.edx, before.edx);
   EXPECT_EQ(r.edi, before.edi);

@@ -133,6 +133,12 @@ uint8_t SiS6326Model::Chip::in(uint16_t port) {
     case PORT_MISC_READ:
       value = misc;
       break;
+    case PORT_DAC_MASK:
+    case PORT_DAC_READ_INDEX:
+    case PORT_DAC_WRITE_INDEX:
+    case PORT_DAC_DATA:
+      value = dacIn(decoded);
+      break;
     case PORT_GFX_INDEX:
       value = gfxIndex;
       break;
@@ -168,6 +174,12 @@ void SiS6326Model::Chip::out(uint16_t port, uint8_t value) {
       break;
     case PORT_3C3:
       port3c3 = value;
+      break;
+    case PORT_DAC_MASK:
+    case PORT_DAC_READ_INDEX:
+    case PORT_DAC_WRITE_INDEX:
+    case PORT_DAC_DATA:
+      dacOut(port, value);
       break;
     case PORT_SEQ_INDEX:
       seqIndex = value;

@@ -75,6 +75,24 @@ struct SiS6326Model::Chip {
   uint64_t anchor = 0;
   uint64_t eventAt = 0;
   uint8_t status = 0;
+  // Display memory, the linear frame buffer: taken from the host only when
+  // first used, so that a model that never draws costs nothing; empty reads
+  // as zeros.
+  std::vector<uint8_t> memory;
+  // Whether the CRTC shows the flip address: a write of SR32 with flipping
+  // enabled latches it, a write of the start address goes back to that.
+  bool showFlip = false;
+  // The DAC: 256 entries of three 6-bit values, the pixel mask, and the
+  // index and component the next 3C9h access uses.
+  uint8_t dac[256][3]{};
+  uint8_t dacMask = 0xFF;
+  uint8_t dacWriteIndex = 0, dacReadIndex = 0;
+  uint8_t dacWriteComponent = 0, dacReadComponent = 0;
+  bool dacReading = false;  // 3C7h read: the last index written was the read index
+  // Real-mode memory (the first MiB), where a BIOS call finds its ES:DI
+  // buffer; taken from the host when first used.
+  std::vector<uint8_t> realMemory;
+  uint16_t videoMode = 0;  // the mode the video BIOS last set (power-on: 101h)
 
   // model.cpp: power-on state, register files
   void powerOn();
@@ -96,6 +114,19 @@ struct SiS6326Model::Chip {
   void writeCrtcPort(uint8_t value);         // write protection of CR00-CR07
   uint8_t readCrtcPort();                    // CR20 latches the line counter
   void latchLine();
+
+  // display.cpp: display memory, the DAC, real-mode memory, the scan-out
+  uint8_t* displayMemory();  // allocated on first use
+  void resetDisplay();       // power-on: memory released, the BIOS palette in the DAC
+  void loadBiosPalette();
+  uint8_t dacIn(uint16_t port);
+  void dacOut(uint16_t port, uint8_t value);
+  uint8_t* realMemoryAt(uint32_t linear, uint32_t bytes);  // null past the first MiB
+  ModelFrame scanOut(const ScanoutOptions& options) const;
+
+  // video_bios.cpp: interrupt 10h
+  void videoBios(RealModeRegs& regs);
+  void loadPowerOnRegisters();  // model.cpp: the register part of powerOn
 
   // transcript.cpp
   void record(const ModelEvent& e);

@@ -116,6 +116,27 @@ constexpr size_t TRANSCRIPT_RESERVE = size_t(1) << 10;
 }  // namespace
 
 void SiS6326Model::Chip::powerOn() {
+  loadPowerOnRegisters();
+  resetDisplay();
+  unlocked = config.lock == Lock::Unlocked;
+
+  masked = false;
+  masks = unmasks = 0;
+  accesses = accessesMasked = 0;
+  events.clear();
+  events.reserve(TRANSCRIPT_RESERVE);
+
+  line = 0;
+  pixel = 0;
+  anchor = 0;
+  field = 0;
+  latchedLine = 0;
+  advancedUs = 0;
+  timingDirty = true;
+  refreshBeamTiming();
+}
+
+void SiS6326Model::Chip::loadPowerOnRegisters() {
   std::fill(std::begin(seq), std::end(seq), 0);
   std::fill(std::begin(crtc), std::end(crtc), 0);
   std::fill(std::begin(attr), std::end(attr), 0);
@@ -141,22 +162,8 @@ void SiS6326Model::Chip::powerOn() {
   seqIndex = crtcIndex = gfxIndex = 0;
   attrIndex = ATTR_INDEX_VIDEO_ON;
   attrData = false;
-  unlocked = config.lock == Lock::Unlocked;
-
-  masked = false;
-  masks = unmasks = 0;
-  accesses = accessesMasked = 0;
-  events.clear();
-  events.reserve(TRANSCRIPT_RESERVE);
-
-  line = 0;
-  pixel = 0;
-  anchor = 0;
-  field = 0;
-  latchedLine = 0;
-  advancedUs = 0;
+  showFlip = false;
   timingDirty = true;
-  refreshBeamTiming();
 }
 
 void SiS6326Model::Chip::load(const ModelRegisters& r) {
@@ -226,6 +233,8 @@ void SiS6326Model::Chip::storeSeq(uint8_t index, uint8_t value) {
     clockSets[clockSet()][slot] = value;
   else
     seq[index] = value;
+  if (index == SR32_FLIP_HIGH && SR2F_FLIP_ENABLE.get(seq[SR2F_FLIP])) showFlip = true;
+  if (index == SR27_START_HIGH) showFlip = false;
   if (feedsBeam(index)) timingDirty = true;
 }
 
@@ -243,6 +252,7 @@ uint8_t SiS6326Model::Chip::crtcValue(uint8_t index) const {
 
 void SiS6326Model::Chip::storeCrtc(uint8_t index, uint8_t value) {
   crtc[index] = value;
+  if (index == CR0C_START_HIGH || index == CR0D_START_LOW) showFlip = false;
   if (index <= CR_LAST_TIMING || index == CR17_MODE) timingDirty = true;
 }
 

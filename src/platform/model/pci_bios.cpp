@@ -14,8 +14,9 @@
 //
 // Bios::NoDevice answers the installation check but finds nothing;
 // Bios::Absent sets the carry on every call and leaves every other register as
-// it was. Only vector 1Ah exists: any other returns -1 with the registers as
-// passed. Every call is recorded with the registers before and after.
+// it was. Vector 10h is the video BIOS (video_bios.cpp); any other vector
+// returns -1 with the registers as passed. Every call is recorded with the
+// registers before and after.
 #include "chip.h"
 #include "lowscan/model.h"
 
@@ -24,6 +25,7 @@ namespace lowscan {
 namespace {
 
 constexpr int PCI_BIOS_VECTOR = 0x1A;
+constexpr int VIDEO_BIOS_VECTOR = 0x10;  // video_bios.cpp
 constexpr uint16_t FN_INSTALLATION_CHECK = 0xB101;
 constexpr uint16_t FN_FIND_DEVICE = 0xB102;
 constexpr uint16_t FN_READ_CONFIG_DWORD = 0xB10A;
@@ -95,7 +97,9 @@ int SiS6326Model::realModeInterrupt(int vector, RealModeRegs& regs) {
   e.before = regs;
   int result = 0;
 
-  if (vector != PCI_BIOS_VECTOR) {
+  if (vector == VIDEO_BIOS_VECTOR) {
+    chip_->videoBios(regs);
+  } else if (vector != PCI_BIOS_VECTOR) {
     result = -1;
   } else if (chip_->config.bios == Bios::Absent) {
     regs.flags |= FLAG_CARRY;
