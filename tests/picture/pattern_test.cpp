@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "lowscan/model.h"
 #include "lowscan/platform.h"
 #include "picture/pattern.h"
 
@@ -145,6 +146,20 @@ TEST(Pattern, NamesAndDepths) {
   EXPECT_TRUE(formatForDepth(16, f));
   EXPECT_EQ(f, PixelFormat::Rgb565);
   EXPECT_FALSE(formatForDepth(32, f));
+}
+
+}  // namespace
+}  // namespace lowscan::picture
+
+namespace lowscan::picture {
+namespace {
+
+// lowscan-sim draws 8-bit pictures without loading a palette: the model's
+// BIOS leaves this one in the DAC.
+TEST(Pattern, TheModelsBiosPaletteIsTheOneTheToolsDrawWith) {
+  SiS6326Model chip;
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(chip.dac(uint8_t(i), c), dacValue(uint8_t(i), c)) << i;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "lowscan/model.h"
+#include "picture/png.h"
 #include "sis6326.h"
 #include "sis6326_monitor.h"
 #include "sis6326_timing.h"
@@ -1112,6 +1113,70 @@ TEST(SimSvg, RasterPlacesTheHostPictureWhereItLands) {
   EXPECT_NEAR(svg.number(r + "[@class='picture']/@x") - svg.number(r + "[@class='active']/@x"), 6 * scale, 0.01);
   EXPECT_NEAR(svg.number(r + "[@class='picture']/@width"), 312 * scale, 0.01);
   EXPECT_NEAR(svg.number(r + "[@class='picture']/@height"), svg.number(r + "[@class='active']/@height"), 0.01);
+}
+
+// The picture: the pattern drawn into the host's picture, scanned out as the
+// tube shows it (320x240: 32 pixels and 14 lines after sync), a VESA mode set
+// before the driver, and what is refused with one line and nothing run.
+TEST(SimPicture, TheGridLandsWhereTheTubeShowsIt) {
+  TempDir dir;
+  const std::string path = dir.file("grid.png");
+  const Outcome o = runSim({"--size", "320x224", "--pattern", "grid", "--png", path});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_THAT(o.out, HasSubstr("png: " + path + " (400 x 263, the picture at 32,14)\n"));
+  lowscan::picture::Image image;
+  std::string why;
+  if (!lowscan::picture::readPng(path, image, why)) GTEST_SKIP() << why;
+  ASSERT_EQ(image.width, 400);
+  ASSERT_EQ(image.height, 263);
+  const lowscan::picture::Rgb white{255, 255, 255}, black{0, 0, 0};
+  EXPECT_EQ(image.at(32, 14), white) << "the border's corner";
+  EXPECT_EQ(image.at(32 + 319, 14 + 223), white) << "the opposite corner";
+  EXPECT_EQ(image.at(31, 14), black) << "back porch";
+  EXPECT_EQ(image.at(32, 14 + 224), black) << "below the host's 224 lines";
+}
+
+TEST(SimPicture, AVesaModeSetFirstIsTheHostsMode) {
+  TempDir dir;
+  const std::string path = dir.file("bars.png");
+  const Outcome o = runSim({"--vbe", "640x480x16", "--mode", "320x240", "--pattern", "bars", "--png", path});
+  ASSERT_EQ(o.status, 0) << o.err;
+  lowscan::picture::Image image;
+  std::string why;
+  if (!lowscan::picture::readPng(path, image, why)) GTEST_SKIP() << why;
+  EXPECT_EQ(image.at(32 + 40 * 5 + 20, 100), (lowscan::picture::Rgb{255, 0, 0})) << "the sixth bar, in 16 bits";
+}
+
+TEST(SimPicture, RefusalsAreOneLineAndRunNothing) {
+  TempDir dir;
+  std::ofstream(dir.file("text.png")) << "no picture\n";
+  const std::string png = dir.file("out.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--image", dir.file("text.png"), "--png", png},
+       "lowscan-sim: --image: " + dir.file("text.png") + ": not a PNG file\n"},
+      {{"--image", dir.file("none.png")},
+       "lowscan-sim: --image: " + dir.file("none.png") + ": No such file or directory\n"},
+      {{"--vbe", "1024x768x8", "--png", png}, "lowscan-sim: --vbe: no VESA mode is 1024x768x8\n"},
+      {{"--vbe", "105"}, "lowscan-sim: --vbe: the BIOS refused mode 105h\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = runSim(c.args);
+    EXPECT_EQ(o.status, 2) << joined(c.args);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+    EXPECT_FALSE(std::ifstream(png).good()) << joined(c.args);
+  }
+  for (const auto& args : {std::vector<std::string>{"--pattern", "plaid"},
+                           {"--pattern", "grid", "--image", "x.png"},
+                           {"--overscan"},
+                           {"--list", "--pattern", "grid"}}) {
+    const Outcome o = runSim(args);
+    EXPECT_EQ(o.status, 2) << joined(args);
+    EXPECT_THAT(o.err, StartsWith("lowscan-sim: --")) << joined(args);
+  }
 }
 
 #else

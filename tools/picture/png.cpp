@@ -5,6 +5,8 @@
 #ifdef LOWSCAN_HAVE_PNG
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #endif
 
@@ -39,6 +41,20 @@ bool writePng(const std::string& path, const Image& image, std::string& why) {
 }
 
 bool readPng(const std::string& path, Image& image, std::string& why) {
+  // The signature first: libpng's own word for a file of another kind is
+  // only "Read Error".
+  unsigned char signature[8] = {};
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const size_t got = std::fread(signature, 1, sizeof signature, file);
+  std::fclose(file);
+  if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    why = "not a PNG file";
+    return false;
+  }
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -59,7 +75,7 @@ bool readPng(const std::string& path, Image& image, std::string& why) {
   out.rgb.resize(PNG_IMAGE_SIZE(png));
   const png_color black{0, 0, 0};
   if (!png_image_finish_read(&png, &black, out.rgb.data(), 0, nullptr)) {
-    why = messageOf(png, "damaged PNG file");
+    why = "damaged PNG file (" + messageOf(png, "unreadable") + ")";
     png_image_free(&png);
     return false;
   }

@@ -14,7 +14,9 @@
 #include "entry/program.h"
 #include "sim/echo.h"
 #include "sim/measure.h"
+#include "picture/png.h"
 #include "sim/options.h"
+#include "sim/picture.h"
 #include "sim/output_file.h"
 #include "sim/run.h"
 #include "sim/svg.h"
@@ -48,6 +50,31 @@ struct SvgOutput {
   int fd = -1;  // "--svg -"
 };
 
+// --vbe, then --pattern or --image into the host's picture; one line on failure.
+bool preparePicture(SiS6326Model& chip, const Options& o) {
+  std::string why;
+  if (!o.vbe.empty() && !setVbeMode(chip, o.vbe, why)) {
+    fprintf(stderr, "lowscan-sim: --vbe: %s\n", safeMessage(why).c_str());
+    return false;
+  }
+  if (!o.pattern && o.imagePath.empty()) return true;
+  picture::Image image;
+  if (!o.imagePath.empty() && !picture::readPng(o.imagePath, image, why)) {
+    fprintf(stderr, "lowscan-sim: --image: %s: %s\n", safeMessage(o.imagePath).c_str(),
+            safeMessage(why).c_str());
+    return false;
+  }
+  HostArea area;
+  if (!hostArea(chip, o.host, area, why) ||
+      !drawHostArea(chip, area, o.pattern ? &*o.pattern : nullptr,
+                    o.imagePath.empty() ? nullptr : &image, why)) {
+    fprintf(stderr, "lowscan-sim: --%s: %s\n", o.pattern ? "pattern" : "image",
+            safeMessage(why).c_str());
+    return false;
+  }
+  return true;
+}
+
 // The chip of a run: at power-on, or as the --chip dump found a card.
 SiS6326Model startChip(bool transcript, const ModelRegisters* dump) {
   SiS6326Model chip(chipConfig(transcript));
@@ -57,9 +84,15 @@ SiS6326Model startChip(bool transcript, const ModelRegisters* dump) {
 
 int runOnce(const Options& o, const SvgOutput* svgOut, const ModelRegisters* dump) {
   SiS6326Model chip = startChip(o.trace, dump);
+  if (!preparePicture(chip, o)) return EXIT_BAD_INPUT;
+  // What the picture's preparation did on the bus is not the driver's.
+  chip.clearTranscript();
   // The driver's log and console lines go to standard output as written.
   const SiS6326Mode* custom = o.timing ? &o.timing->mode : o.generated ? &o.generated->mode.mode : nullptr;
-  RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout, custom);
+  ScanoutOptions scan;
+  scan.overscan = o.overscan;
+  RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout, custom,
+                            o.pngPath.empty() ? nullptr : &scan);
   run.generated = o.generated.has_value();
   const Signal signal = measureSignal(run.after);
   const Placement placement = placePicture(run, o.host);
@@ -100,6 +133,17 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const ModelRegisters* dum
       return EXIT_FAILED_CHECK;
     }
     printf("\nsvg: %s\n", svgOut->fd >= 0 ? "written to standard output" : o.svgPath.c_str());
+  }
+  if (!o.pngPath.empty() && run.picture) {
+    std::string why;
+    fflush(stdout);
+    if (!picture::writePng(o.pngPath, frameImage(*run.picture), why)) {
+      fprintf(stderr, "lowscan-sim: --png: %s: %s\n", safeMessage(o.pngPath).c_str(),
+              safeMessage(why).c_str());
+      return EXIT_FAILED_CHECK;
+    }
+    printf("\npng: %s (%d x %d, the picture at %d,%d)\n", o.pngPath.c_str(), run.picture->width,
+           run.picture->height, run.picture->pictureX, run.picture->pictureY);
   }
   return failed ? EXIT_FAILED_CHECK : 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "picture/png.h"
 #include "sim/echo.h"
 #include "sim/run.h"
 
@@ -44,6 +45,11 @@ enum OptionId {
   OPT_CHIP,
   OPT_TRACE,
   OPT_VERSION,
+  OPT_PATTERN,
+  OPT_IMAGE,
+  OPT_PNG,
+  OPT_OVERSCAN,
+  OPT_VBE,
 };
 
 const option LONG_OPTIONS[] = {
@@ -72,6 +78,11 @@ const option LONG_OPTIONS[] = {
     {"svg", required_argument, nullptr, OPT_SVG},
     {"chip", required_argument, nullptr, OPT_CHIP},
     {"trace", optional_argument, nullptr, OPT_TRACE},
+    {"pattern", required_argument, nullptr, OPT_PATTERN},
+    {"image", required_argument, nullptr, OPT_IMAGE},
+    {"png", required_argument, nullptr, OPT_PNG},
+    {"overscan", no_argument, nullptr, OPT_OVERSCAN},
+    {"vbe", required_argument, nullptr, OPT_VBE},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPT_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -284,7 +295,8 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
     throw Failure{"--generate takes the line rate from the monitor; drop --24khz"};
   if (o.list) {
     const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE, OPT_24KHZ, OPT_INFO_ONLY,
-                          OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE, OPT_MODELINE_LABEL};
+                          OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE, OPT_MODELINE_LABEL, OPT_PATTERN, OPT_IMAGE,
+                          OPT_PNG, OPT_OVERSCAN, OPT_VBE};
     for (int id : perRun)
       if (given(id)) throw Failure{"--list sets every mode itself; it does not take " + optionName(id)};
   }
@@ -292,6 +304,12 @@ void checkCombinations(const Options& o, const std::vector<int>& seen) {
     throw Failure{"--flip needs a mode set; --info-only and --args with words set none"};
   if (given(OPT_TOLERANCE) && !o.monitor) throw Failure{"--tolerance needs --monitor"};
   if (given(OPT_MODELINE_LABEL) && !o.modeline) throw Failure{"--modeline-label needs --modeline"};
+  if (given(OPT_PATTERN) && given(OPT_IMAGE))
+    throw Failure{"--pattern and --image both fill the host's picture; give one"};
+  if (given(OPT_OVERSCAN) && !given(OPT_PNG)) throw Failure{"--overscan needs --png"};
+  if ((given(OPT_PNG) || given(OPT_IMAGE)) && !picture::pngAvailable())
+    throw Failure{optionName(given(OPT_PNG) ? OPT_PNG : OPT_IMAGE) +
+                  ": PNG files are unavailable: built without libpng"};
 }
 
 // A modeline's name sits between double quotes on one line.
@@ -383,6 +401,17 @@ const char* helpText() {
          "  --chip FILE              start the chip from a lowprobe dump\n"
          "  --trace[=raw]            the chip's bus transcript, one folded event per line,\n"
          "                           registers by name (CR11 = 0E); raw: ports and bytes\n"
+         "Picture:\n"
+         "  --vbe MODE               set a VESA mode through the chip's BIOS before the\n"
+         "                           driver runs: a number (101, 103, 111, 112) or\n"
+         "                           WIDTHxHEIGHTxBITS (800x600x8)\n"
+         "  --pattern NAME           draw grid, bars, circles or solid into the host's\n"
+         "                           picture in display memory\n"
+         "  --image FILE.png         place that picture there instead\n"
+         "  --png FILE               write what the tube shows after the mode set and the\n"
+         "                           flips as a PNG: the whole raster from the end of sync,\n"
+         "                           blanking black, sync dark grey\n"
+         "  --overscan               outline a typical tube's visible area on it\n"
          "  -h, --help               show this help\n"
          "  --version                show the version\n"
          "\n"
@@ -493,6 +522,25 @@ ParseOutcome parseCommandLine(int argc, char** argv) {
         }
         case OPT_LIST:
           o.list = true;
+          break;
+        case OPT_PATTERN: {
+          picture::Pattern p{};
+          if (!picture::parsePattern(arg, p))
+            throw Failure{"--pattern: '" + shown(arg) + "' is not a pattern (" + picture::patternNames() + ")"};
+          o.pattern = p;
+          break;
+        }
+        case OPT_IMAGE:
+          o.imagePath = arg;
+          break;
+        case OPT_PNG:
+          o.pngPath = arg;
+          break;
+        case OPT_OVERSCAN:
+          o.overscan = true;
+          break;
+        case OPT_VBE:
+          o.vbe = arg;
           break;
         case OPT_MODELINE:
           o.modeline = true;

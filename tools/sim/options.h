@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entry/settings.h"
+#include "picture/pattern.h"
 #include "sim/monitor.h"
 #include "sis6326_timing.h"
 
@@ -49,6 +50,11 @@ struct Options {
   double tolerancePercent = SIS6326_MONITOR_DEFAULT_TOLERANCE;
   std::string svgPath;
   std::string chipPath;  // --chip: start the chip from this dump (lowprobe's)
+  std::optional<picture::Pattern> pattern;  // --pattern: drawn into the host's picture
+  std::string imagePath;                    // --image: placed there instead
+  std::string pngPath;                      // --png: the scan-out written here
+  bool overscan = false;                    // --overscan: the tube's visible area outlined
+  std::string vbe;                          // --vbe: set before the driver runs
   std::string selectorNote;  // --selector names a class the catalogue has no mode in
 };
 

@@ -110,7 +110,7 @@ SiS6326Model::Config chipConfig(bool transcript) {
 
 RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
                     const std::vector<std::pair<int, int>>& flips, FILE* log,
-                    const SiS6326Mode* custom) {
+                    const SiS6326Mode* custom, const ScanoutOptions* picture) {
   RunRecord run;
   run.accessCostUs = ACCESS_COST_US;
   run.before = chip.timing();
@@ -140,8 +140,10 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
         run.flips.push_back(f);
       }
     }
+    if (picture) run.picture = chip.scanOut(*picture);
     resetSiS6326_15KHz();
   }
+  if (picture && !run.picture) run.picture = chip.scanOut(*picture);
   fflush(stdout);
 
   setPlatform(previous);

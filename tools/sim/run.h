@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,7 @@ struct RunRecord {
   uint64_t masks = 0;
   double accessCostUs = 0;
   std::vector<ModelEvent> transcript;  // the chip's, when it keeps one
+  std::optional<ModelFrame> picture;   // the scan-out before the reset, when asked for
 };
 
 // The chip the tool runs on: timed beam at the given cost per port access.
@@ -78,9 +80,12 @@ SiS6326Model::Config chipConfig(bool transcript);
 // with the settings, as the stand-alone program given `args` words would,
 // flipping after the mode set. The driver's log goes to log (may be null).
 // With custom, that mode is set instead of the one the settings choose.
+// With picture, the chip's scan-out is taken after the flips, before the
+// reset: what the tube shows while the host runs.
 RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
                     const std::vector<std::pair<int, int>>& flips, FILE* log,
-                    const SiS6326Mode* custom = nullptr);
+                    const SiS6326Mode* custom = nullptr,
+                    const ScanoutOptions* picture = nullptr);
 
 // Where the host's picture sits in the visible area after the run.
 struct Placement {
