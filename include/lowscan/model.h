@@ -196,6 +196,12 @@ class SiS6326Model final : public Platform {
   bool writeRealMemory(uint32_t linear, const uint8_t* data, uint32_t size);
   bool readRealMemory(uint32_t linear, uint8_t* data, uint32_t size) const;
 
+  // The platform's BIOS data buffer: 4 KiB of that memory at 9000:0000.
+  static constexpr uint16_t REAL_MODE_BUFFER_SEGMENT = 0x9000;
+  uint32_t realModeBuffer(uint16_t& segment) override;
+  bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override;
+  bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override;
+
   // One frame as the monitor shows it (lowscan/scanout.h).
   ModelFrame scanOut(const ScanoutOptions& options = {}) const;
 

@@ -52,9 +52,27 @@ class Platform {
     (void)offset, (void)data, (void)size;
     return false;
   }
+
+  // A buffer in real-mode memory for the BIOS calls that pass data at ES:DI
+  // (the VESA BIOS's information blocks): realModeBuffer() returns its size
+  // in bytes and its segment (the buffer starts at offset 0), 0 when this
+  // platform has none. The copies move bytes in and out of it at an offset
+  // and refuse (false, nothing copied) a range that is not wholly inside it.
+  virtual uint32_t realModeBuffer(uint16_t& segment) {
+    segment = 0;
+    return 0;
+  }
+  virtual bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) {
+    (void)offset, (void)data, (void)size;
+    return false;
+  }
+  virtual bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) {
+    (void)offset, (void)data, (void)size;
+    return false;
+  }
 };
 
-// Whether [offset, offset + size) lies inside display memory of `total` bytes.
+// Whether [offset, offset + size) lies inside a memory of `total` bytes.
 constexpr bool insideDisplayMemory(uint32_t offset, uint32_t size, uint32_t total) {
   return offset <= total && size <= total - offset;
 }

@@ -319,6 +319,38 @@ TEST_F(DosFrameBufferTest, AfterCloseNothingIsMappedAgain) {
   EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "map E0000000 400000"), 1);
 }
 
+// The buffer for BIOS data at ES:DI: DOS memory of its own beside the stack.
+TEST_F(DosPlatformTest, TheBiosBufferIsDosMemoryTakenOnceAndGivenBack) {
+  {
+    DosPlatform dos;
+    RealModeRegs regs{};
+    dos.realModeInterrupt(0x10, regs);  // the stack first: 64 paragraphs
+    uint16_t segment = 0;
+    EXPECT_EQ(dos.realModeBuffer(segment), 512u);
+    EXPECT_EQ(dos.realModeBuffer(segment), 512u);
+    EXPECT_EQ(segment, 0x9F40);
+    const uint8_t bytes[] = {'V', 'B', 'E', '2'};
+    EXPECT_TRUE(dos.writeRealModeBuffer(508, bytes, 4));
+    EXPECT_EQ(fake.dos[0x9F400 + 508], 'V');
+    uint8_t back[4] = {};
+    EXPECT_TRUE(dos.readRealModeBuffer(508, back, 4));
+    EXPECT_EQ(back[3], '2');
+    EXPECT_FALSE(dos.writeRealModeBuffer(509, bytes, 4));
+    EXPECT_FALSE(dos.readRealModeBuffer(0xFFFFFFFF, back, 2));
+    EXPECT_EQ(fake.calls, (Calls{"alloc 64", "int 10", "alloc 32", "put 9F5FC 4", "get 9F5FC 4"}));
+    fake.calls.clear();
+  }
+  EXPECT_EQ(fake.calls, (Calls{"free 0077", "free 0077"}));
+  fake = test::FakeDjgpp{};
+  fake.allocSegment = -1;
+  DosPlatform dos;
+  uint16_t segment = 1;
+  EXPECT_EQ(dos.realModeBuffer(segment), 0u) << "no DOS memory";
+  EXPECT_EQ(segment, 0);
+  const uint8_t byte = 0;
+  EXPECT_FALSE(dos.writeRealModeBuffer(0, &byte, 1));
+}
+
 // A PCI BIOS in real mode and a chip whose SR05 answers, behind the fakes.
 class DosDetectTest : public DosPlatformTest {
  protected:

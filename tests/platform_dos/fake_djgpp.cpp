@@ -3,6 +3,7 @@
 #include <dos.h>
 #include <pc.h>
 #include <sys/farptr.h>
+#include <sys/movedata.h>
 
 #include <cstdio>
 #include <cstring>
@@ -78,8 +79,11 @@ int __dpmi_allocate_dos_memory(int paragraphs, int* ret_selector_or_max) {
     *ret_selector_or_max = 0;
     return -1;
   }
+  // Each block after the one before it.
   *ret_selector_or_max = f.allocSelector;
-  return f.allocSegment;
+  const int segment = f.allocSegment + f.allocated;
+  f.allocated += paragraphs;
+  return segment;
 }
 
 int __dpmi_free_dos_memory(int selector) {
@@ -148,6 +152,18 @@ void _farpokeb(unsigned short selector, unsigned offset, unsigned char value) {
 unsigned char _farpeekb(unsigned short selector, unsigned offset) {
   const uint8_t* b = farByte(selector, offset);
   return b ? *b : 0xFF;
+}
+
+void dosmemget(unsigned long offset, size_t length, void* buffer) {
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  f.calls.push_back("get " + lowscan::test::hex(unsigned(offset), 5) + " " + std::to_string(length));
+  std::memcpy(buffer, &f.dos.at(offset + length - 1) - (length - 1), length);
+}
+
+void dosmemput(const void* buffer, size_t length, unsigned long offset) {
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  f.calls.push_back("put " + lowscan::test::hex(unsigned(offset), 5) + " " + std::to_string(length));
+  std::memcpy(&f.dos.at(offset + length - 1) - (length - 1), buffer, length);
 }
 
 }  // extern "C"

@@ -24,6 +24,7 @@ struct FakeDjgpp {
   int intResult = 0;         // what the 0300h call returns; -1: the call failed
   int allocSegment = 0x9F00; // -1: no DOS memory
   int allocSelector = 0x0077;
+  int allocated = 0;  // paragraphs handed out so far
   // Each 0300h call: the 50 bytes as the backend passed them, and the
   // real-mode stack (SS:SP of the record) the interrupt ran on.
   std::vector<std::array<uint8_t, 50>> passed;
@@ -41,6 +42,8 @@ struct FakeDjgpp {
   std::vector<uint8_t> frame = std::vector<uint8_t>(4u << 20);
   uint32_t selectorBase = 0, selectorLimit = 0;
   uint64_t farAccesses = 0;
+  // Conventional memory, the first MiB: "get 9F000 4", "put 9F000 4".
+  std::vector<uint8_t> dos = std::vector<uint8_t>(1u << 20);
 };
 
 // A fresh fake.

@@ -15,6 +15,7 @@
 #include "sim/echo.h"
 #include "sim/measure.h"
 #include "picture/png.h"
+#include "picture/vesa.h"
 #include "sim/options.h"
 #include "sim/picture.h"
 #include "sim/output_file.h"
@@ -53,7 +54,7 @@ struct SvgOutput {
 // --vbe, then --pattern or --image into the host's picture; one line on failure.
 bool preparePicture(SiS6326Model& chip, const Options& o) {
   std::string why;
-  if (!o.vbe.empty() && !setVbeMode(chip, o.vbe, why)) {
+  if (!o.vbe.empty() && !picture::setVesaMode(chip, o.vbe, why)) {
     fprintf(stderr, "lowscan-sim: --vbe: %s\n", safeMessage(why).c_str());
     return false;
   }

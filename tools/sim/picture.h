@@ -1,6 +1,5 @@
-// The picture of a run: a VESA mode set through the model's BIOS before the
-// driver runs, a test pattern or the user's picture drawn into the host's
-// picture area of display memory, and the scan-out written as a PNG file.
+// The picture of a run: a test pattern or the user's picture drawn into the
+// host's picture area of display memory before the driver runs.
 #ifndef LOWSCAN_TOOLS_SIM_PICTURE_H
 #define LOWSCAN_TOOLS_SIM_PICTURE_H
 
@@ -12,12 +11,6 @@
 #include "picture/pattern.h"
 
 namespace lowscan::tool {
-
-// spec: a mode number in hex (103, 0x103) or WIDTHxHEIGHTxBITS, looked up
-// in the BIOS's mode list through 4F00h and 4F01h; then set with 4F02h
-// (linear frame buffer). False, with why, when there is no such mode or the
-// BIOS refuses it.
-bool setVbeMode(SiS6326Model& chip, const std::string& spec, std::string& why);
 
 // The host's picture area: gfx_display_columns x gfx_display_lines (the
 // requested mode size where those are 0) at gfx_xoffset, gfx_yoffset in the

@@ -7,6 +7,7 @@
 #include <dpmi.h>
 #include <pc.h>
 #include <sys/farptr.h>
+#include <sys/movedata.h>
 
 namespace lowscan {
 
@@ -64,6 +65,7 @@ void fromDpmi(const __dpmi_regs& d, RealModeRegs& r) {
   r.ss = d.x.ss;
 }
 
+constexpr int BIOS_BUFFER_BYTES = 512;  // the largest VESA block: controller information
 constexpr int PCI_BIOS_VECTOR = 0x1A;
 constexpr uint32_t PCI_FIND_DEVICE = 0xB102;
 constexpr uint32_t PCI_READ_CONFIG_DWORD = 0xB10A;
@@ -151,8 +153,39 @@ bool DosPlatform::readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t siz
   return true;
 }
 
+uint32_t DosPlatform::realModeBuffer(uint16_t& segment) {
+  segment = 0;
+  if (closed_) return 0;
+  if (bufferSegment_ == 0) {
+    int selector = 0;
+    const int got = __dpmi_allocate_dos_memory(BIOS_BUFFER_BYTES / PARAGRAPH_BYTES, &selector);
+    if (got == -1) return 0;
+    bufferSegment_ = got;
+    bufferSelector_ = selector;
+  }
+  segment = static_cast<uint16_t>(bufferSegment_);
+  return BIOS_BUFFER_BYTES;
+}
+
+bool DosPlatform::writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) {
+  if (bufferSegment_ == 0 || !insideDisplayMemory(offset, size, BIOS_BUFFER_BYTES)) return false;
+  dosmemput(data, size, static_cast<unsigned long>(bufferSegment_) * PARAGRAPH_BYTES + offset);
+  return true;
+}
+
+bool DosPlatform::readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) {
+  if (bufferSegment_ == 0 || !insideDisplayMemory(offset, size, BIOS_BUFFER_BYTES)) return false;
+  dosmemget(static_cast<unsigned long>(bufferSegment_) * PARAGRAPH_BYTES + offset, size, data);
+  return true;
+}
+
 void DosPlatform::close() {
   unmapDisplayMemory();
+  if (bufferSelector_ != -1) {
+    __dpmi_free_dos_memory(bufferSelector_);
+    bufferSegment_ = 0;
+    bufferSelector_ = -1;
+  }
   closed_ = true;
   if (stackSelector_ == -1) return;
   __dpmi_free_dos_memory(stackSelector_);

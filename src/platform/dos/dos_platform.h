@@ -1,7 +1,7 @@
 // The real SiS 6326 under DOS: a 32-bit DJGPP program under a DPMI host.
 // Ports through <pc.h>, the PCI BIOS through the host's real-mode interrupt
 // service (DPMI function 0300h, <dpmi.h>), interrupt masking with cli/sti
-// (<dos.h>), the linear frame buffer through a physical address mapping
+// (<dos.h>), data for the BIOS in DOS memory (<sys/movedata.h>), the linear frame buffer through a physical address mapping
 // (DPMI function 0800h) and a selector of its own (<dpmi.h>, <sys/farptr.h>).
 // It is the default platform of a DOS build.
 #ifndef LOWSCAN_PLATFORM_DOS_DOS_PLATFORM_H
@@ -40,7 +40,12 @@ class DosPlatform final : public Platform {
   bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override;
   bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override;
 
-  // Gives the real-mode stack back to DOS and releases the frame buffer's
+  // 512 bytes of DOS memory, taken from DOS at the first call.
+  uint32_t realModeBuffer(uint16_t& segment) override;
+  bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override;
+  bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override;
+
+  // Gives the real-mode stack and buffer back to DOS and releases the frame buffer's
   // selector and mapping; every later real-mode call and display memory
   // access refuses. Ports and the interrupt flag keep working.
   void close();
@@ -53,6 +58,8 @@ class DosPlatform final : public Platform {
   bool closed_ = false;
   int stackSegment_ = 0;    // real-mode segment of the stack; 0: none
   int stackSelector_ = -1;  // its protected-mode selector, for the release
+  int bufferSegment_ = 0;    // real-mode segment of the BIOS data buffer; 0: none
+  int bufferSelector_ = -1;
   int frameSelector_ = -1;  // the frame buffer's selector; -1: not mapped
   uint32_t frameLinear_ = 0;  // its linear address, for the release
   uint32_t frameBytes_ = 0;

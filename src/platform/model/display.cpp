@@ -171,6 +171,26 @@ bool SiS6326Model::readRealMemory(uint32_t linear, uint8_t* data, uint32_t size)
   return true;
 }
 
+namespace {
+constexpr uint32_t REAL_MODE_BUFFER_BYTES = 4096;
+constexpr uint32_t REAL_MODE_BUFFER = uint32_t(SiS6326Model::REAL_MODE_BUFFER_SEGMENT) * 16;
+}  // namespace
+
+uint32_t SiS6326Model::realModeBuffer(uint16_t& segment) {
+  segment = REAL_MODE_BUFFER_SEGMENT;
+  return REAL_MODE_BUFFER_BYTES;
+}
+
+bool SiS6326Model::writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) {
+  return insideDisplayMemory(offset, size, REAL_MODE_BUFFER_BYTES) &&
+         writeRealMemory(REAL_MODE_BUFFER + offset, data, size);
+}
+
+bool SiS6326Model::readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) {
+  return insideDisplayMemory(offset, size, REAL_MODE_BUFFER_BYTES) &&
+         readRealMemory(REAL_MODE_BUFFER + offset, data, size);
+}
+
 ModelFrame SiS6326Model::scanOut(const ScanoutOptions& options) const {
   return chip_->scanOut(options);
 }
