@@ -282,3 +282,51 @@ TEST_F(LowmodeTest, VerboseAddsTheDriversLogAndHelpComesAsDosAsksForIt) {
 
 }  // namespace
 }  // namespace lowscan::tool
+
+namespace lowscan::tool {
+namespace {
+
+// --vbe sets the VESA mode through the platform's BIOS first, in the
+// rehearsal and on the chip; --pattern then draws on the screen, where the
+// chip's scan-out shows it (320x240: the picture 32 pixels and 14 lines
+// after sync).
+TEST_F(LowmodeTest, AVesaModeFirstAndThePatternOnTheScreen) {
+  chip.outportb(0x3C8, 0xE0);  // a palette of some other program's
+  for (int i = 0; i < 3; ++i) chip.outportb(0x3C9, 0);
+  const Outcome grid = lowmode({"--size", "320x240", "--pattern", "grid"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  EXPECT_EQ(chip.scanOut().at(32, 14), 0xFFFFFFu) << "the grid's border, 8 bits through the palette";
+  EXPECT_EQ(chip.dac(0xE0, 0), 63) << "the patterns' palette loaded";
+
+  const Outcome o = lowmode({"--vbe", "640x480x16", "--mode", "320x240", "--pattern", "bars"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_THAT(o.out, HasSubstr("lowmode: pattern drawn into the host's picture (320 x 240)\n"));
+  EXPECT_EQ(chip.seq(0x06) & 0x0A, 0x0A) << "16 bits per pixel";
+  const ModelFrame f = chip.scanOut();
+  EXPECT_EQ(f.at(32 + 40 * 5 + 20, 14 + 100), 0xFF0000u) << "the sixth bar";
+  EXPECT_EQ(f.at(32 + 20, 14), 0xFFFFFFu) << "the first bar";
+}
+
+TEST_F(LowmodeTest, APatternOrVesaModeThatDoesNotExistWritesNothing) {
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{"--pattern", "plaid"}, 2, "lowmode: --pattern: 'plaid' is not a pattern (grid|bars|circles|solid)"},
+      {{"--vbe", "1024x768x8"}, 2, "lowmode: --vbe: no VESA mode is 1024x768x8; nothing was written"},
+      {{"--vbe", "10x"}, 2,
+       "lowmode: --vbe: '10x' is neither a mode number nor WIDTHxHEIGHTxBITS; nothing was written"},
+  };
+  for (const Case& c : cases) {
+    const test::RegisterFile before = registerFile(chip);
+    const Outcome o = lowmode(c.words);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.firstError(), c.error);
+    EXPECT_TRUE(differences(before, registerFile(chip)).empty());
+    EXPECT_FALSE(stateSaved());
+  }
+}
+
+}  // namespace
+}  // namespace lowscan::tool

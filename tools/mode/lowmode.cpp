@@ -10,7 +10,10 @@
 #include "common/ini.h"
 #include "common/options.h"
 #include "entry/settings.h"
+#include "lowscan/platform.h"
 #include "modes/modes.h"
+#include "picture/display.h"
+#include "picture/vesa.h"
 #include "sim/measure.h"
 #include "sim/monitor.h"
 #include "sim/run.h"
@@ -21,13 +24,15 @@ namespace lowscan::tool {
 
 namespace {
 
-enum LowmodeOption : int { OPT_FORCE = OPT_OWN, OPT_RESTORE, OPT_SAVE, OPT_VERBOSE };
+enum LowmodeOption : int { OPT_FORCE = OPT_OWN, OPT_RESTORE, OPT_SAVE, OPT_VERBOSE, OPT_VBE, OPT_PATTERN };
 
 constexpr OptionSpec OWN_OPTIONS[] = {
     {"force", OPT_FORCE, nullptr, false, nullptr},
     {"restore", OPT_RESTORE, nullptr, false, nullptr},
     {"save", OPT_SAVE, "NAME", false, nullptr},
     {"verbose", OPT_VERBOSE, nullptr, false, nullptr},
+    {"vbe", OPT_VBE, "MODE", false, nullptr},
+    {"pattern", OPT_PATTERN, "NAME", false, nullptr},
 };
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
@@ -71,6 +76,11 @@ const char* helpText() {
          "  --config FILE            the file to use (else $LOWSCAN_INI, else the one\n"
          "                           beside the program on DOS, or\n"
          "                           $XDG_CONFIG_HOME/lowscan/lowscan.ini on Linux)\n"
+         "Picture:\n"
+         "  --vbe MODE               first set a VESA mode through the BIOS: a number\n"
+         "                           (101, 103, 111, 112) or WIDTHxHEIGHTxBITS (800x600x8)\n"
+         "  --pattern NAME           then draw grid, bars, circles or solid into the\n"
+         "                           host's picture on the screen\n"
          "Other:\n"
          "  --restore                put back the mode saved before the last mode set\n"
          "  --verbose                add the driver's own log to the report\n"
@@ -114,6 +124,12 @@ class Session {
     return g;
   }
   std::string statePath() const { return stateFilePath(c_.where); }
+  std::string vbe() const { return given(OPT_VBE) ? last(OPT_VBE)->value : ""; }
+  std::optional<picture::Pattern> pattern() const {
+    return given(OPT_PATTERN) ? std::optional<picture::Pattern>(pattern_) : std::nullopt;
+  }
+  void drawPattern();
+  picture::Pattern pattern_ = picture::Pattern::Grid;
 
   int restore();
   int listProfiles();
@@ -147,6 +163,8 @@ int Session::run(int argc, char** argv) {
   if (given(OPT_PROFILES) && given_.size() > (given(OPT_CONFIG) ? 2u : 1u))
     return fail(EXIT_BAD_INPUT, "--profiles only lists the profiles; it takes --config alone");
   if (given(OPT_SAVE) && given(OPT_FORCE)) return fail(EXIT_BAD_INPUT, "--save only saves; it takes no --force");
+  if (const Given* g = last(OPT_PATTERN); g && !picture::parsePattern(g->value, pattern_))
+    return fail(EXIT_BAD_INPUT, "--pattern: '" + g->value + "' is not a pattern (" + picture::patternNames() + ")");
 
   const ConfigLocation where = configLocation(c_.where, options_.configPath);
   FileError error;
@@ -245,6 +263,10 @@ int Session::set() {
   // the signal the monitor will get and every register it writes, before
   // the real chip sees a single write.
   SiS6326Model rehearsal(chipConfig(true));
+  std::string vbeWhy;
+  if (!vbe().empty() && !picture::setVesaMode(rehearsal, vbe(), vbeWhy))
+    return fail(EXIT_BAD_INPUT, "--vbe: " + vbeWhy + "; nothing was written");
+  rehearsal.clearTranscript();
   const RunRecord run = runDriver(rehearsal, options_.host, 0, {}, nullptr, custom ? &custom->mode : nullptr);
   if (!run.modeSet())
     return fail(EXIT_REFUSED, "no mode fits the request; nothing was written",
@@ -299,7 +321,10 @@ int Session::set() {
     }
   }
 
-  // The real chip: found, its registers saved, then the mode set.
+  // The real chip: in the VESA mode asked for, found, its registers saved,
+  // then the mode set.
+  if (!vbe().empty() && !picture::setVesaMode(platform(), vbe(), vbeWhy))
+    return fail(EXIT_REFUSED, "--vbe: " + vbeWhy + "; nothing was set", "");
   const bool locked = extendedRegistersLocked();
   if (detectSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was set", "");
   const std::string path = statePath();
@@ -359,7 +384,33 @@ int Session::set() {
                format("%.2f", signal.pixelsToUs(signal.hSync)).c_str(), signal.vSync,
                format("%.3f", signal.linesToUs(signal.vSync) / 1000).c_str(), verdict.c_str());
   std::fprintf(c_.out, "lowmode: the old mode is saved in %s; 'lowmode --restore' puts it back\n", path.c_str());
+  if (pattern()) drawPattern();
   return EXIT_SET;
+}
+
+// Into the host's picture as the driver found its layout (start address,
+// pitch and depth before the mode set), with the patterns' palette in the
+// DAC for 8-bit pixels. A screen that cannot be drawn on keeps the mode.
+void Session::drawPattern() {
+  const HostSettings& h = options_.host;
+  picture::PixelFormat format{};
+  picture::formatForDepth(BytePerPixel == 3 ? 24 : BytePerPixel == 2 ? 16 : 8, format);
+  picture::DisplayArea area;
+  std::string why;
+  const uint32_t memory = platform().mapDisplayMemory();
+  if (memory == 0) why = "no display memory on this platform";
+  const bool drawn =
+      memory != 0 &&
+      picture::layoutArea(uint32_t(ScreenStartAddress), BytePerLine, format, h.xOffset, h.yOffset,
+                          h.displayColumns ? h.displayColumns : h.gfxWidth,
+                          h.displayLines ? h.displayLines : h.gfxHeight, memory, area, why) &&
+      picture::drawArea(platform(), area, &pattern_, nullptr, why);
+  if (!drawn) {
+    std::fprintf(c_.err, "lowmode: warning: --pattern: %s; the mode stays set\n", why.c_str());
+    return;
+  }
+  if (format == picture::PixelFormat::Indexed8) picture::loadPalette(platform());
+  std::fprintf(c_.out, "lowmode: pattern drawn into the host's picture (%d x %d)\n", area.width, area.height);
 }
 
 }  // namespace

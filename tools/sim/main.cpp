@@ -65,10 +65,10 @@ bool preparePicture(SiS6326Model& chip, const Options& o) {
             safeMessage(why).c_str());
     return false;
   }
-  HostArea area;
+  picture::DisplayArea area;
   if (!hostArea(chip, o.host, area, why) ||
-      !drawHostArea(chip, area, o.pattern ? &*o.pattern : nullptr,
-                    o.imagePath.empty() ? nullptr : &image, why)) {
+      !picture::drawArea(chip, area, o.pattern ? &*o.pattern : nullptr,
+                         o.imagePath.empty() ? nullptr : &image, why)) {
     fprintf(stderr, "lowscan-sim: --%s: %s\n", o.pattern ? "pattern" : "image",
             safeMessage(why).c_str());
     return false;
