@@ -10,6 +10,7 @@
 
 #include "common/atomic_file.h"
 #include "mode/lowmode.h"
+#include "picture/png.h"
 #include "support/chip_test.h"
 #include "support/register_file.h"
 
@@ -56,12 +57,16 @@ class LowmodeTest : public test::ChipTest {
     argv.push_back(nullptr);
     test::CapturedStream out, err;
     LowmodeContext context{out.stream(), err.stream(), where};
+    FILE* in = keys.empty() ? nullptr : fmemopen(keys.data(), keys.size(), "r");
+    if (in) context.in = in;
     Outcome o;
     o.status = runLowmode(int(words.size()), argv.data(), context);
     o.out = out.text();
     o.err = err.text();
+    if (in) fclose(in);
     return o;
   }
+  std::string keys;  // what --adjust reads, when not empty
   void writeIni(const std::string& text) {
     std::string error;
     ASSERT_TRUE(makeParentDirectories(iniPath(), error)) << error;
@@ -325,6 +330,64 @@ TEST_F(LowmodeTest, APatternOrVesaModeThatDoesNotExistWritesNothing) {
     EXPECT_EQ(o.firstError(), c.error);
     EXPECT_TRUE(differences(before, registerFile(chip)).empty());
     EXPECT_FALSE(stateSaved());
+  }
+}
+
+}  // namespace
+}  // namespace lowscan::tool
+
+namespace lowscan::tool {
+namespace {
+
+constexpr const char* RIGHT = "\x1b[C";
+constexpr const char* LEFT = "\x1b[D";
+constexpr const char* DOWN = "\x1b[B";
+
+// A scripted session at the cabinet: two steps right, one down, Enter. Each
+// step sets the mode again (the preview shows the picture 8 pixels sooner
+// after sync per step), a third step right is past what the blanking allows
+// and refused with a beep, and Enter saves the offsets into the profile.
+TEST_F(LowmodeTest, AdjustMovesByTheChipsStepsAndEnterSavesTheOffsets) {
+  const std::string preview = dir + "/preview.png";
+  keys = std::string(RIGHT) + RIGHT + RIGHT + DOWN + "\n";
+  const Outcome o = lowmode({"--size", "320x240", "--monitor", "arcade_15", "--pattern", "grid", "--adjust",
+                             "--save", "cab", "--preview", preview});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> lines = test::splitLines(o.out);
+  const std::vector<std::string> steps(lines.end() - 6, lines.end());
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "lowmode: center_x 0, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
+                       "lowmode: center_x 8, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
+                       "lowmode: center_x 16, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
+                       "\alowmode: refused: center_x 24, center_y 0: the sync cannot move further that way",
+                       "lowmode: center_x 16, center_y 1: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
+                       "lowmode: saved center-x 16, center-y 1 in profile 'cab' of " + iniPath()}));
+  const ModelFrame f = chip.scanOut();
+  EXPECT_EQ(f.at(16, 13), 0xFFFFFFu) << "the grid's corner, 16 pixels and a line sooner after sync";
+  picture::Image shown;
+  std::string why;
+  if (picture::readPng(preview, shown, why)) {
+    EXPECT_EQ(shown.rgb, f.rgb) << "the last preview is what the tube shows";
+  }
+
+  // The profile sets the same registers again from the mode before.
+  const test::RegisterFile adjusted = registerFile(chip);
+  ASSERT_EQ(lowmode({"--restore"}).status, 0);
+  keys.clear();
+  ASSERT_EQ(lowmode({"--profile", "cab"}).status, 0);
+  EXPECT_TRUE(differences(adjusted, registerFile(chip)).empty());
+}
+
+TEST_F(LowmodeTest, EscapeOrTheEndOfTheKeysPutsTheChipBackAndSavesNothing) {
+  for (const std::string& script : {std::string(RIGHT) + DOWN + "\x1b", std::string(LEFT)}) {
+    const test::RegisterFile before = registerFile(chip);
+    keys = script;
+    const Outcome o = lowmode({"--size", "320x240", "--adjust"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_THAT(o.out, HasSubstr("lowmode: adjusting ended without saving\n"));
+    EXPECT_TRUE(differences(before, registerFile(chip)).empty()) << "every register as it was";
+    EXPECT_FALSE(stateSaved());
+    EXPECT_NE(access(iniPath().c_str(), F_OK), 0) << "no profile saved";
   }
 }
 

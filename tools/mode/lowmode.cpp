@@ -11,6 +11,8 @@
 #include "common/options.h"
 #include "entry/settings.h"
 #include "lowscan/platform.h"
+#include "mode/keys.h"
+#include "picture/png.h"
 #include "modes/modes.h"
 #include "picture/display.h"
 #include "picture/vesa.h"
@@ -24,7 +26,16 @@ namespace lowscan::tool {
 
 namespace {
 
-enum LowmodeOption : int { OPT_FORCE = OPT_OWN, OPT_RESTORE, OPT_SAVE, OPT_VERBOSE, OPT_VBE, OPT_PATTERN };
+enum LowmodeOption : int {
+  OPT_FORCE = OPT_OWN,
+  OPT_RESTORE,
+  OPT_SAVE,
+  OPT_VERBOSE,
+  OPT_VBE,
+  OPT_PATTERN,
+  OPT_ADJUST,
+  OPT_PREVIEW,
+};
 
 constexpr OptionSpec OWN_OPTIONS[] = {
     {"force", OPT_FORCE, nullptr, false, nullptr},
@@ -33,10 +44,15 @@ constexpr OptionSpec OWN_OPTIONS[] = {
     {"verbose", OPT_VERBOSE, nullptr, false, nullptr},
     {"vbe", OPT_VBE, "MODE", false, nullptr},
     {"pattern", OPT_PATTERN, "NAME", false, nullptr},
+    {"adjust", OPT_ADJUST, nullptr, false, nullptr},
+    {"preview", OPT_PREVIEW, "FILE", false, nullptr},
 };
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
 constexpr const char* LEAST_MONITOR = "generic_15";  // the most forgiving consumer range
+// The chip's centring steps: a character (8 pixels) and a line.
+constexpr int CENTRE_STEP_X = 8, CENTRE_STEP_Y = 1;
+constexpr const char* DEFAULT_ADJUST_PROFILE = "adjusted";
 
 const char* helpText() {
   return "Usage: lowmode [OPTION]...\n"
@@ -81,6 +97,14 @@ const char* helpText() {
          "                           (101, 103, 111, 112) or WIDTHxHEIGHTxBITS (800x600x8)\n"
          "  --pattern NAME           then draw grid, bars, circles or solid into the\n"
          "                           host's picture on the screen\n"
+         "  --adjust                 then centre the picture by keys: left and right move\n"
+         "                           it by 8 pixels, up and down by a line, the mode set\n"
+         "                           again each time (a move outside the monitor is\n"
+         "                           refused); Enter saves center-x and center-y into the\n"
+         "                           --save NAME or --profile NAME profile (else\n"
+         "                           'adjusted'), Esc puts the chip back as it was\n"
+         "  --preview FILE           with --adjust on the simulated chip: the picture the\n"
+         "                           tube shows, as a PNG, after every step\n"
          "Other:\n"
          "  --restore                put back the mode saved before the last mode set\n"
          "  --verbose                add the driver's own log to the report\n"
@@ -130,6 +154,22 @@ class Session {
   }
   void drawPattern();
   picture::Pattern pattern_ = picture::Pattern::Grid;
+
+  // The monitor a setting is checked against (the one given, or for a
+  // timing of the user's own the least a monitor takes), as set() found it.
+  std::optional<Monitor> monitor_;
+  double tolerance_ = 0;
+  std::vector<Given> merged_;  // the profile's options, then the command line's
+  struct Judgement {
+    bool fits = true;
+    std::string verdict;   // "arcade_15: fits"
+    std::string outside;   // the limits out of range, for a refusal
+    Signal signal;
+  };
+  bool rehearse(const HostSettings& host, Judgement& j);
+  int adjust();
+  void preview();
+  Key nextKey();
 
   int restore();
   int listProfiles();
@@ -192,7 +232,10 @@ int Session::run(int argc, char** argv) {
   } catch (const OptionFailure& f) {
     return fail(EXIT_BAD_INPUT, f.message);
   }
-  if (given(OPT_SAVE)) return save(merged);
+  if (given(OPT_ADJUST) && given(OPT_RESTORE)) return fail(EXIT_BAD_INPUT, "--adjust sets a mode; drop --restore");
+  if (given(OPT_PREVIEW) && !given(OPT_ADJUST)) return fail(EXIT_BAD_INPUT, "--preview needs --adjust");
+  if (given(OPT_SAVE) && !given(OPT_ADJUST)) return save(merged);
+  merged_ = merged;
   applyConfigMonitor(config_, given_, options_);
   if (given(OPT_TOLERANCE) && !options_.monitor)
     return fail(EXIT_BAD_INPUT, "--tolerance needs --monitor (or a [monitor] in lowscan.ini)");
@@ -285,6 +328,8 @@ int Session::set() {
     monitor = least;
     tolerance = 0;
   }
+  monitor_ = monitor;
+  tolerance_ = tolerance;
   std::string verdict = "no monitor given, a catalogue mode";
   if (monitor) {
     const std::string monitorName = monitor->name();
@@ -385,6 +430,128 @@ int Session::set() {
                format("%.3f", signal.linesToUs(signal.vSync) / 1000).c_str(), verdict.c_str());
   std::fprintf(c_.out, "lowmode: the old mode is saved in %s; 'lowmode --restore' puts it back\n", path.c_str());
   if (pattern()) drawPattern();
+  if (given(OPT_ADJUST)) return adjust();
+  return EXIT_SET;
+}
+
+// The setting rehearsed on a simulated chip of its own and judged against
+// the monitor, before the real chip sees it.
+bool Session::rehearse(const HostSettings& host, Judgement& j) {
+  const CustomTiming* custom = options_.timing ? &*options_.timing : nullptr;
+  SiS6326Model rehearsal(chipConfig(false));
+  std::string why;
+  if (!vbe().empty()) picture::setVesaMode(rehearsal, vbe(), why);
+  const RunRecord run = runDriver(rehearsal, host, 0, {}, nullptr, custom ? &custom->mode : nullptr);
+  if (!run.modeSet()) {
+    j.fits = false;
+    j.outside = "no mode fits";
+    return false;
+  }
+  j.signal = measureSignal(run.after);
+  j.fits = true;
+  j.outside.clear();
+  j.verdict = "no monitor given";
+  if (!monitor_) return true;
+  const MonitorCheck check = checkMonitor(*monitor_, j.signal, tolerance_);
+  for (const LimitResult& l : check.limits)
+    if (l.verdict == SIS6326_VERDICT_OUT)
+      j.outside += (j.outside.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range + ")";
+  j.fits = check.fits();
+  j.verdict = monitor_->name() + (j.fits ? ": fits" : ": out, forced");
+  return j.fits || given(OPT_FORCE);
+}
+
+Key Session::nextKey() {
+#if defined(__DJGPP__)
+  return readBiosKey(platform());
+#else
+  return readTerminalKey(c_.in);
+#endif
+}
+
+// With --preview on the simulated chip: what the tube shows now.
+void Session::preview() {
+  if (!given(OPT_PREVIEW)) return;
+  auto* model = dynamic_cast<SiS6326Model*>(&platform());
+  std::string why = "the preview needs the simulated chip";
+  const std::string& path = last(OPT_PREVIEW)->value;
+  if (model) {
+    const ModelFrame f = model->scanOut();
+    if (picture::writePng(path, {f.width, f.height, f.rgb}, why)) return;
+  }
+  std::fprintf(c_.err, "lowmode: warning: --preview: %s: %s\n", path.c_str(), why.c_str());
+}
+
+// Interactive centring: each arrow key moves the sync by the chip's step and
+// sets the mode again; a setting the monitor refuses is never set.
+int Session::adjust() {
+  HostSettings host = options_.host;
+  Judgement now;
+  rehearse(host, now);
+  auto status = [&](const Judgement& j) {
+    std::fprintf(c_.out, "lowmode: center_x %d, center_y %d: lines %s kHz, fields %s Hz; %s\n", host.centerX,
+                 host.centerY, format("%.3f", j.signal.lineRateHz / 1000).c_str(),
+                 format("%.2f", j.signal.fieldRateHz).c_str(), j.verdict.c_str());
+    std::fflush(c_.out);
+  };
+  std::fprintf(c_.out, "lowmode: adjusting: arrows move the picture, Enter saves, Esc puts the old mode back\n");
+  status(now);
+  preview();
+  RawTerminal raw(c_.in);
+  for (;;) {
+    const Key key = nextKey();
+    if (key == Key::Escape || key == Key::End) {
+      std::fprintf(c_.out, "lowmode: adjusting ended without saving\n");
+      return restore();
+    }
+    if (key == Key::Enter) break;
+    HostSettings next = host;
+    switch (key) {
+      case Key::Left: next.centerX -= CENTRE_STEP_X; break;
+      case Key::Right: next.centerX += CENTRE_STEP_X; break;
+      case Key::Up: next.centerY -= CENTRE_STEP_Y; break;
+      case Key::Down: next.centerY += CENTRE_STEP_Y; break;
+      default: continue;
+    }
+    Judgement j;
+    if (!rehearse(next, j)) {
+      std::fprintf(c_.out, "\alowmode: refused: center_x %d, center_y %d: %s; the picture stays\n", next.centerX,
+                   next.centerY, j.outside.c_str());
+      std::fflush(c_.out);
+      continue;
+    }
+    if (j.signal.chip.hSyncStart == now.signal.chip.hSyncStart &&
+        j.signal.chip.vSyncStart == now.signal.chip.vSyncStart) {
+      std::fprintf(c_.out, "\alowmode: refused: center_x %d, center_y %d: the sync cannot move further that way\n",
+                   next.centerX, next.centerY);
+      std::fflush(c_.out);
+      continue;
+    }
+    applySettings(next);
+    clearSavedModeState();
+    const CustomTiming* custom = options_.timing ? &*options_.timing : nullptr;
+    if ((custom ? SiS6326_SetMode(&custom->mode) : setSiS6326_15KHz()) != 1)
+      return fail(EXIT_REFUSED, "the driver did not set the mode again", "'lowmode --restore' puts the saved mode back.");
+    host = next;
+    now = j;
+    status(now);
+    preview();
+  }
+
+  // Enter: the offsets into the profile.
+  const std::string name =
+      given(OPT_SAVE) ? last(OPT_SAVE)->value : !options_.profile.empty() ? options_.profile : DEFAULT_ADJUST_PROFILE;
+  std::vector<Given> keep;
+  for (const Given& g : merged_)
+    if (g.spec->id != OPT_CENTER_X && g.spec->id != OPT_CENTER_Y) keep.push_back(g);
+  keep.push_back({findSharedOption("center-x"), std::to_string(host.centerX)});
+  keep.push_back({findSharedOption("center-y"), std::to_string(host.centerY)});
+  std::string error;
+  if (!validProfileName(name) || config_.path.empty() || !saveProfile(config_, name, profileOptions(keep), error))
+    return fail(EXIT_BAD_INPUT, "--adjust: cannot save profile '" + name + "'" + (error.empty() ? "" : ": " + error),
+                "The mode stays set; 'lowmode --restore' puts the old one back.");
+  std::fprintf(c_.out, "lowmode: saved center-x %d, center-y %d in profile '%s' of %s\n", host.centerX, host.centerY,
+               name.c_str(), config_.path.c_str());
   return EXIT_SET;
 }
 

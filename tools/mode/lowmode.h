@@ -22,6 +22,7 @@ struct LowmodeContext {
   FILE* out = stdout;
   FILE* err = stderr;
   Surroundings where;  // where lowscan.ini and the state file are
+  FILE* in = stdin;    // --adjust's keys, where they do not come from the BIOS
 };
 
 int runLowmode(int argc, char** argv, const LowmodeContext& context);
