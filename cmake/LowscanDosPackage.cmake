@@ -50,7 +50,7 @@ endforeach()
 if(EXISTS ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   dos_text(LOWSCAN.INI ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   string(APPEND LOWSCAN_DOS_TOOLS_TEXT
-         "LOWSCAN.INI   An example of the settings file, with monitor and profiles.\n")
+         "LOWSCAN.INI   An example of lowmode's settings: the monitor and three\n              profiles (LOWMODE --profile ARCADE). Edit it for your monitor.\n")
 endif()
 
 dos_package_install(CWSDPMI.EXE ${LOWSCAN_CWSDPMI})

@@ -5,12 +5,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
-
-#ifdef __DJGPP__
-#include <malloc.h>  // memalign: DJGPP's C library has no aligned_alloc
-#endif
 
 namespace lowscan::alloc {
 namespace {
@@ -35,11 +32,29 @@ void* allocateAligned(std::size_t size, std::align_val_t align) {
   const std::size_t a = static_cast<std::size_t>(align);
   const std::size_t rounded = (size + a - 1) / a * a;
 #ifdef __DJGPP__
-  if (void* p = memalign(a, rounded ? rounded : a)) return p;
+  // DJGPP's C library has no aligned_alloc, and its memalign reshapes the
+  // block with realloc, which found the heap fouled in one DOS test run. The
+  // aligned block is cut from a plain malloc instead, the malloc'ed start
+  // kept in the word before it.
+  void* const raw = std::malloc(rounded + a + sizeof(void*));
+  if (raw) {
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
+    void** const p = reinterpret_cast<void**>((start + a - 1) / a * a);
+    p[-1] = raw;
+    return p;
+  }
 #else
   if (void* p = std::aligned_alloc(a, rounded ? rounded : a)) return p;
 #endif
   throw std::bad_alloc();
+}
+
+void releaseAligned(void* p) {
+#ifdef __DJGPP__
+  if (p) std::free(static_cast<void**>(p)[-1]);
+#else
+  std::free(p);
+#endif
 }
 
 }  // namespace
@@ -52,6 +67,7 @@ uint64_t Window::count() const { return uint32_t(allocations.load() - start_); }
 
 using lowscan::alloc::allocate;
 using lowscan::alloc::allocateAligned;
+using lowscan::alloc::releaseAligned;
 
 void* operator new(std::size_t n) { return allocate(n); }
 void* operator new[](std::size_t n) { return allocate(n); }
@@ -92,12 +108,12 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releaseAligned(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { releaseAligned(p); }
 
 // The C allocator: glibc lets a program replace malloc and friends, and its
 // own entry points under __libc_ names keep serving the one heap. Under the
