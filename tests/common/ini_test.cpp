@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ini.h"
+#include "common/options.h"
 
 namespace lowscan::tool {
 namespace {
@@ -118,6 +119,17 @@ TEST(Ini, SavingAProfileRewritesOnlyItsKeys) {
     ASSERT_NE(config.profile("p"), nullptr);
     EXPECT_EQ(config.profile("p")->options.size(), 2u);
   }
+}
+
+// The example the DOS package carries reads as it says, with the options'
+// own checks.
+TEST(Ini, TheExampleFileIsGood) {
+  Config c;
+  FileError e;
+  ASSERT_TRUE(loadConfig(LOWSCAN_EXAMPLE_INI, true, checkConfigOption, c, e)) << e.str();
+  ASSERT_TRUE(c.monitor);
+  EXPECT_EQ(c.monitor->text, "arcade_15");
+  EXPECT_EQ(c.profiles.size(), 3u);
 }
 
 }  // namespace

@@ -206,12 +206,12 @@ TEST_F(LowmodeTest, EachErrorIsOneLineWithAHintAndWritesNothing) {
   };
   const std::string ini = dir + "/.config/lowscan/lowscan.ini";
   const Case cases[] = {
-      {{"--sise", "320x240"}, nullptr, EXIT_BAD_INPUT, "lowmode: unrecognized option '--sise'"},
+      {{"--sise", "320x240"}, nullptr, EXIT_BAD_INPUT, "lowmode: unknown or ambiguous option '--sise'"},
       {{"--s", "320x240"}, nullptr, EXIT_BAD_INPUT,
-       "lowmode: option '--s' is ambiguous; possibilities: '--size' '--selector' '--save'"},
-      {{"--size"}, nullptr, EXIT_BAD_INPUT, "lowmode: option '--size' requires an argument"},
-      {{"--force=yes"}, nullptr, EXIT_BAD_INPUT, "lowmode: option '--force' doesn't allow an argument"},
-      {{"-x"}, nullptr, EXIT_BAD_INPUT, "lowmode: invalid option -- 'x'"},
+       "lowmode: unknown or ambiguous option '--s'"},
+      {{"--size"}, nullptr, EXIT_BAD_INPUT, "lowmode: option '--size' needs a value"},
+      {{"--force=yes"}, nullptr, EXIT_BAD_INPUT, "lowmode: option '--force' takes no value"},
+      {{"-x"}, nullptr, EXIT_BAD_INPUT, "lowmode: unknown option '-x'"},
       {{"400x304"}, nullptr, EXIT_BAD_INPUT, "lowmode: unexpected argument '400x304'"},
       {{"--size", "320"}, nullptr, EXIT_BAD_INPUT, "lowmode: --size: expected WIDTHxHEIGHT, got '320'"},
       {{"--mode", "400x304", "--size", "320x240"}, nullptr, EXIT_BAD_INPUT,

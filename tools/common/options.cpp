@@ -1,11 +1,14 @@
 #include "common/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/echo.h"
 #include "sim/run.h"
 
 namespace lowscan::tool {
@@ -20,25 +23,46 @@ constexpr int MAX_PICTURE = 4096;
 
 [[noreturn]] void fail(const std::string& message) { throw OptionFailure{message}; }
 
-int toInt(const std::string& text, long lo, long hi, const std::string& what) {
+}  // namespace
+
+int wholeNumber(const std::string& text, long lo, long hi, const std::string& what) {
   bool digits = !text.empty();
   for (size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0; i < text.size(); ++i)
     if (text[i] < '0' || text[i] > '9') digits = false;
-  if (!digits || text == "-" || text == "+") fail(what + ": '" + text + "' is not a whole number");
+  if (!digits || text == "-" || text == "+") fail(what + ": '" + shown(text) + "' is not a whole number");
   errno = 0;
   const long v = std::strtol(text.c_str(), nullptr, 10);
   if (errno == ERANGE || v < lo || v > hi)
-    fail(what + ": " + text + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    fail(what + ": " + shown(text) + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
   return int(v);
 }
+
+namespace {
 
 // "AxB" or "A,B": both parts present.
 std::pair<std::string, std::string> split(const std::string& text, char sep, const std::string& what,
                                           const char* form) {
   const size_t at = text.find(sep);
   if (at == std::string::npos || at == 0 || at + 1 == text.size())
-    fail(what + ": expected " + form + ", got '" + text + "'");
+    fail(what + ": expected " + form + ", got '" + shown(text) + "'");
   return {text.substr(0, at), text.substr(at + 1)};
+}
+
+// A size as people write it: 320x240, 320X240 or 320×240 (the
+// multiplication sign in UTF-8).
+std::string sizeText(const std::string& text) {
+  std::string s;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == 'X') {
+      s += 'x';
+    } else if (text.compare(i, 2, "\xC3\x97") == 0) {
+      s += 'x';
+      ++i;
+    } else {
+      s += text[i];
+    }
+  }
+  return s;
 }
 
 // A switch is on given bare on the command line; in a profile it says so.
@@ -49,20 +73,21 @@ int switchValue(const std::string& value, const char* name) {
     if (value == w) return 1;
   for (const char* w : OFF)
     if (value == w) return 0;
-  fail(std::string("--") + name + ": '" + value + "' is not yes or no");
+  fail(std::string("--") + name + ": '" + shown(value) + "' is not yes or no");
 }
 
-void applySize(const std::string& arg, ModeOptions& o) {
+void applySize(const std::string& text, ModeOptions& o) {
+  const std::string arg = sizeText(text);
   auto [w, h] = split(arg, 'x', "--size", "WIDTHxHEIGHT");
-  const int width = toInt(w, INT_MIN, INT_MAX, "--size width");
-  const int height = toInt(h, INT_MIN, INT_MAX, "--size height");
+  const int width = wholeNumber(w, INT_MIN, INT_MAX, "--size width");
+  const int height = wholeNumber(h, INT_MIN, INT_MAX, "--size height");
   // 0x0 takes the size from the host's picture; anything else is a size.
   if (!(width == 0 && height == 0)) {
     if (width < MIN_MODE_WIDTH || width > MAX_MODE_WIDTH)
-      fail("--size width: " + w + " is out of range (" + std::to_string(MIN_MODE_WIDTH) + " to " +
+      fail("--size width: " + shown(w) + " is out of range (" + std::to_string(MIN_MODE_WIDTH) + " to " +
            std::to_string(MAX_MODE_WIDTH) + ", or 0x0; a frequency-class selector goes with --selector)");
     if (height < 1 || height > MAX_LINES)
-      fail("--size height: " + h + " is out of range (1 to " + std::to_string(MAX_LINES) + ")");
+      fail("--size height: " + shown(h) + " is out of range (1 to " + std::to_string(MAX_LINES) + ")");
   }
   o.host.gfxWidth = width;
   o.host.gfxHeight = height;
@@ -70,15 +95,55 @@ void applySize(const std::string& arg, ModeOptions& o) {
 
 void apply24KHz(const std::string& v, ModeOptions& o) { o.host.use24KHz = switchValue(v, "24khz"); }
 
+// The classes a selector names, two decimal digits each from the lowest, as
+// the driver decodes them; the catalogue has modes in the first two only.
+struct SelectorClass {
+  int code;
+  const char* name;
+  bool hasModes;
+};
+constexpr SelectorClass SELECTOR_CLASSES[] = {
+    {15, "15 kHz", true}, {24, "24 kHz", true}, {31, "31 kHz", false},
+    {35, "35 kHz", false}, {93, "over-31 kHz", false},
+};
+
+// What to tell the user about a selector that can set no mode, or "".
+std::string selectorNote(int selector) {
+  std::string empty;
+  bool any = false, usable = false;
+  for (const SelectorClass& c : SELECTOR_CLASSES) {
+    bool found = false;
+    for (int v = selector; v != 0; v /= 100)
+      if (v % 100 == c.code) found = true;
+    if (!found) continue;
+    any = true;
+    usable = usable || c.hasModes;
+    if (!c.hasModes) empty += std::string(empty.empty() ? "" : ", ") + c.name;
+  }
+  if (!any)
+    return std::to_string(selector) + " names no frequency class (two digits each: 15 24 31 35 93), so no mode can be set";
+  if (empty.empty()) return "";
+  return std::to_string(selector) + ": the catalogue has no " + empty + " modes" +
+         (usable ? "; only its 15 and 24 kHz classes can set one" : ", so no mode can be set");
+}
+
 void applySelector(const std::string& arg, ModeOptions& o) {
-  const int v = toInt(arg, INT_MIN, INT_MAX, "--selector");
-  if (v >= MIN_MODE_WIDTH && v <= MAX_MODE_WIDTH) fail("--selector: " + arg + " is a mode width, not a selector (use --size)");
+  const int v = wholeNumber(arg, INT_MIN, INT_MAX, "--selector");
+  if (v >= MIN_MODE_WIDTH && v <= MAX_MODE_WIDTH)
+    fail("--selector: " + shown(arg) + " is a mode width, not a selector (use --size)");
   o.host.gfxWidth = v;
+  o.selectorNote = selectorNote(v);
 }
 
 void applyMode(const std::string& arg, ModeOptions& o) {
-  const CatalogueMode* m = findMode(arg);
-  if (!m) fail("--mode: no catalogue mode is named '" + arg + "' (see lowscan-sim --list)");
+  std::string name = sizeText(arg);
+  for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  const CatalogueMode* m = findMode(name);
+  if (!m) {
+    const CatalogueMode* near = closestMode(name);
+    fail("--mode: no catalogue mode is named '" + shown(arg) + "' (" +
+         (near ? "did you mean '" + near->name + "'? " : "") + "see lowscan-sim --list)");
+  }
   requestMode(*m, o.host);
 }
 
@@ -93,20 +158,40 @@ void applyTiming(const std::string& arg, ModeOptions& o) {
   o.timing = c;
 }
 
+// "WxH" or "WxH@HZ", the refresh a plain decimal number.
+void applyGenerate(const std::string& text, ModeOptions& o) {
+  const std::string arg = sizeText(text);
+  const size_t at = arg.find('@');
+  auto [w, h] = split(arg.substr(0, at), 'x', "--generate", "WIDTHxHEIGHT[@HZ]");
+  GenerateRequest r;
+  r.width = wholeNumber(w, 1, MAX_PICTURE, "--generate width");
+  r.height = wholeNumber(h, 1, MAX_LINES, "--generate height");
+  if (at != std::string::npos) {
+    const std::string hz = arg.substr(at + 1);
+    char* end = nullptr;
+    errno = 0;
+    r.refresh = std::strtod(hz.c_str(), &end);
+    if (hz.empty() || hz.find_first_not_of("0123456789.") != std::string::npos || end != hz.c_str() + hz.size() ||
+        errno != 0 || !(r.refresh > 0))
+      fail("--generate: refresh '" + shown(hz) + "' is not a rate in Hz above 0");
+  }
+  o.generate = r;
+}
+
 void applyDisplay(const std::string& arg, ModeOptions& o) {
-  auto [w, h] = split(arg, 'x', "--display", "COLUMNSxLINES");
-  o.host.displayColumns = toInt(w, 0, MAX_PICTURE, "--display columns");
-  o.host.displayLines = toInt(h, 0, MAX_PICTURE, "--display lines");
+  auto [w, h] = split(sizeText(arg), 'x', "--display", "COLUMNSxLINES");
+  o.host.displayColumns = wholeNumber(w, 0, MAX_PICTURE, "--display columns");
+  o.host.displayLines = wholeNumber(h, 0, MAX_PICTURE, "--display lines");
 }
 
 void applyOffset(const std::string& arg, ModeOptions& o) {
   auto [x, y] = split(arg, ',', "--offset", "X,Y");
-  o.host.xOffset = toInt(x, 0, MAX_PICTURE, "--offset x");
-  o.host.yOffset = toInt(y, 0, MAX_PICTURE, "--offset y");
+  o.host.xOffset = wholeNumber(x, 0, MAX_PICTURE, "--offset x");
+  o.host.yOffset = wholeNumber(y, 0, MAX_PICTURE, "--offset y");
 }
 
-void applyCenterX(const std::string& v, ModeOptions& o) { o.host.centerX = toInt(v, INT_MIN, INT_MAX, "--center-x"); }
-void applyCenterY(const std::string& v, ModeOptions& o) { o.host.centerY = toInt(v, INT_MIN, INT_MAX, "--center-y"); }
+void applyCenterX(const std::string& v, ModeOptions& o) { o.host.centerX = wholeNumber(v, INT_MIN, INT_MAX, "--center-x"); }
+void applyCenterY(const std::string& v, ModeOptions& o) { o.host.centerY = wholeNumber(v, INT_MIN, INT_MAX, "--center-y"); }
 void applyThresholdHigh(const std::string& v, ModeOptions& o) {
   o.host.thresholdHigh = switchValue(v, "threshold-high");
 }
@@ -129,11 +214,22 @@ void applyTolerance(const std::string& text, ModeOptions& o) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+  // Decimal only, an exponent allowed: strtod alone would also take hex, inf and nan.
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
       end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v))
-    fail("--tolerance: '" + text + "' is not a percentage");
-  if (v > 100) fail("--tolerance: " + text + " is out of range (0 to 100)");
+    fail("--tolerance: '" + shown(text) + "' is not a percentage");
+  if (v < 0 || v > 100) fail("--tolerance: " + shown(text) + " is out of range (0 to 100)");
   o.tolerancePercent = v;
+}
+
+// Checked where it is set, through the BIOS.
+void applyVbe(const std::string& v, ModeOptions& o) { o.vbe = v; }
+
+void applyPattern(const std::string& arg, ModeOptions& o) {
+  picture::Pattern p{};
+  if (!picture::parsePattern(arg, p))
+    fail("--pattern: '" + shown(arg) + "' is not a pattern (" + picture::patternNames() + ")");
+  o.pattern = p;
 }
 
 void applyConfig(const std::string& v, ModeOptions& o) {
@@ -142,37 +238,44 @@ void applyConfig(const std::string& v, ModeOptions& o) {
 }
 
 void applyProfile(const std::string& v, ModeOptions& o) {
-  if (!validProfileName(v)) fail("--profile: '" + v + "' is not a profile name (letters, digits, '_', '-', '.')");
+  if (!validProfileName(v))
+    fail("--profile: '" + shown(v) + "' is not a profile name (letters, digits, '_', '-', '.')");
   o.profile = v;
 }
 
 void applyProfiles(const std::string&, ModeOptions& o) { o.listProfiles = true; }
+void applyHelp(const std::string&, ModeOptions& o) { o.help = true; }
+void applyVersion(const std::string&, ModeOptions& o) { o.version = true; }
 
+using A = Argument;
 constexpr OptionSpec SHARED[] = {
-    {"size", OPT_SIZE, "WxH", true, applySize},
-    {"24khz", OPT_24KHZ, nullptr, true, apply24KHz},
-    {"selector", OPT_SELECTOR, "N", true, applySelector},
-    {"mode", OPT_MODE, "NAME", true, applyMode},
-    {"timing", OPT_TIMING, "MODELINE", true, applyTiming},
-    {"display", OPT_DISPLAY, "WxH", true, applyDisplay},
-    {"offset", OPT_OFFSET, "X,Y", true, applyOffset},
-    {"center-x", OPT_CENTER_X, "N", true, applyCenterX},
-    {"center-y", OPT_CENTER_Y, "N", true, applyCenterY},
-    {"threshold-high", OPT_THRESHOLD_HIGH, nullptr, true, applyThresholdHigh},
-    {"threshold-low", OPT_THRESHOLD_LOW, nullptr, true, applyThresholdLow},
-    {"pci-burst-zero-wait", OPT_PCI_BURST, nullptr, true, applyPciBurst},
-    {"dram-one-cycle-write", OPT_DRAM_ONE_CYCLE, nullptr, true, applyDramOneCycle},
-    {"monitor", OPT_MONITOR, "PRESET|RANGE", false, applyMonitor},
-    {"tolerance", OPT_TOLERANCE, "PERCENT", false, applyTolerance},
-    {"config", OPT_CONFIG, "FILE", false, applyConfig},
-    {"profile", OPT_PROFILE, "NAME", false, applyProfile},
-    {"profiles", OPT_PROFILES, nullptr, false, applyProfiles},
-    {"help", OPT_HELP, nullptr, false, nullptr},
-    {"version", OPT_VERSION, nullptr, false, nullptr},
+    {"size", OPT_SIZE, A::Required, true, applySize},
+    {"24khz", OPT_24KHZ, A::None, true, apply24KHz},
+    {"selector", OPT_SELECTOR, A::Required, true, applySelector},
+    {"mode", OPT_MODE, A::Required, true, applyMode},
+    {"timing", OPT_TIMING, A::Required, true, applyTiming},
+    {"generate", OPT_GENERATE, A::Required, true, applyGenerate},
+    {"display", OPT_DISPLAY, A::Required, true, applyDisplay},
+    {"offset", OPT_OFFSET, A::Required, true, applyOffset},
+    {"center-x", OPT_CENTER_X, A::Required, true, applyCenterX},
+    {"center-y", OPT_CENTER_Y, A::Required, true, applyCenterY},
+    {"threshold-high", OPT_THRESHOLD_HIGH, A::None, true, applyThresholdHigh},
+    {"threshold-low", OPT_THRESHOLD_LOW, A::None, true, applyThresholdLow},
+    {"pci-burst-zero-wait", OPT_PCI_BURST, A::None, true, applyPciBurst},
+    {"dram-one-cycle-write", OPT_DRAM_ONE_CYCLE, A::None, true, applyDramOneCycle},
+    {"monitor", OPT_MONITOR, A::Required, false, applyMonitor},
+    {"tolerance", OPT_TOLERANCE, A::Required, false, applyTolerance},
+    {"vbe", OPT_VBE, A::Required, true, applyVbe},
+    {"pattern", OPT_PATTERN, A::Required, true, applyPattern},
+    {"config", OPT_CONFIG, A::Required, false, applyConfig},
+    {"profile", OPT_PROFILE, A::Required, false, applyProfile},
+    {"profiles", OPT_PROFILES, A::None, false, applyProfiles},
+    {"help", OPT_HELP, A::None, false, applyHelp},
+    {"version", OPT_VERSION, A::None, false, applyVersion},
 };
 
 // The request options: one of them picks the mode.
-constexpr int REQUESTS[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING};
+constexpr int REQUESTS[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE};
 
 bool isRequest(int id) {
   for (int r : REQUESTS)
@@ -180,7 +283,17 @@ bool isRequest(int id) {
   return false;
 }
 
+const OptionSpec* sharedById(int id) {
+  for (const OptionSpec& s : SHARED)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
 }  // namespace
+
+const SiS6326Mode* ModeOptions::customMode() const {
+  return timing ? &timing->mode : generated ? &generated->mode.mode : nullptr;
+}
 
 std::span<const OptionSpec> sharedOptions() { return SHARED; }
 
@@ -203,52 +316,61 @@ CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> o
   std::vector<const OptionSpec*> all;
   for (const OptionSpec& s : SHARED) all.push_back(&s);
   for (const OptionSpec& s : own) all.push_back(&s);
+  const OptionSpec* help = sharedById(OPT_HELP);
+  std::string operand;  // the first, refused once the options are read
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string word = argv[i];
       if (word == "--") {
-        if (i + 1 < argc) fail("unexpected argument '" + std::string(argv[i + 1]) + "'");
+        if (operand.empty() && i + 1 < argc) operand = argv[i + 1];
         break;
       }
-      if (word == "/?" || word == "-h") {
-        out.given.push_back({findSharedOption("help"), ""});
+      if (word == "/?") {
+        out.given.push_back({help, "", false});
         continue;
       }
-      if (word.rfind("--", 0) != 0) {
-        if (word.size() > 1 && word[0] == '-') fail("invalid option -- '" + word.substr(1, 1) + "'");
-        fail("unexpected argument '" + word + "'");
+      if (word.size() < 2 || word[0] != '-') {
+        if (operand.empty()) operand = word;
+        continue;
+      }
+      if (word[1] != '-') {
+        // A cluster of short options: -h is the only one.
+        for (size_t k = 1; k < word.size(); ++k) {
+          if (word[k] != 'h') fail("unknown option '-" + shown(std::string(1, word[k])) + "'");
+          out.given.push_back({help, "", false});
+        }
+        continue;
       }
       const size_t eq = word.find('=');
       const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
       // An exact name, else the one name it abbreviates.
       const OptionSpec* spec = nullptr;
-      std::vector<const OptionSpec*> candidates;
+      int candidates = 0;
       for (const OptionSpec* s : all) {
         if (name == s->name) {
           spec = s;
+          candidates = 1;
           break;
         }
-        if (!name.empty() && std::strncmp(s->name, name.c_str(), name.size()) == 0) candidates.push_back(s);
+        if (!name.empty() && std::strncmp(s->name, name.c_str(), name.size()) == 0) {
+          spec = s;
+          ++candidates;
+        }
       }
-      if (!spec && candidates.size() == 1) spec = candidates[0];
-      if (!spec && candidates.size() > 1) {
-        std::string list;
-        for (const OptionSpec* c : candidates) list += " '" + optionName(*c) + "'";
-        fail("option '--" + name + "' is ambiguous; possibilities:" + list);
-      }
-      if (!spec) fail("unrecognized option '--" + name + "'");
-      Given g{spec, ""};
-      if (!spec->value) {
-        if (eq != std::string::npos) fail("option '" + optionName(*spec) + "' doesn't allow an argument");
-      } else if (eq != std::string::npos) {
+      if (candidates != 1) fail("unknown or ambiguous option '" + shown(word) + "'");
+      Given g{spec, "", false};
+      if (eq != std::string::npos) {
+        if (spec->argument == Argument::None) fail("option '" + optionName(*spec) + "' takes no value");
         g.value = word.substr(eq + 1);
-      } else if (i + 1 < argc) {
+        g.hasValue = true;
+      } else if (spec->argument == Argument::Required) {
+        if (i + 1 >= argc) fail("option '" + optionName(*spec) + "' needs a value");
         g.value = argv[++i];
-      } else {
-        fail("option '" + optionName(*spec) + "' requires an argument");
+        g.hasValue = true;
       }
       out.given.push_back(g);
     }
+    if (!operand.empty()) fail("unexpected argument '" + shown(operand) + "'");
   } catch (const OptionFailure& f) {
     out.error = f.message;
   }
@@ -256,7 +378,7 @@ CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> o
 }
 
 void applyOption(const Given& given, ModeOptions& options) {
-  if (given.spec->apply) given.spec->apply(given.value, options);
+  if (given.spec->apply && given.spec->id < OPT_OWN) given.spec->apply(given.value, options);
 }
 
 void checkModeRequest(const std::vector<Given>& given) {
@@ -271,6 +393,38 @@ void checkModeRequest(const std::vector<Given>& given) {
     fail("--mode already sets the line-rate class; drop --24khz");
   if (isGiven(given, OPT_TIMING) && isGiven(given, OPT_24KHZ))
     fail("--timing sets the line rate itself; drop --24khz");
+  if (isGiven(given, OPT_GENERATE) && isGiven(given, OPT_24KHZ))
+    fail("--generate takes the line rate from the monitor; drop --24khz");
+}
+
+// Generated once the whole command line is read, for the monitor it names
+// (generic_15 when none), which the run is then checked against.
+// A multi-sync monitor gets the mode of the first range that can make it,
+// the lowest line rate first as the presets list them; when none can, the
+// first range's reason is given.
+// The generator keeps inside the range unless --tolerance says how far it
+// may go: the default tolerance is for judging a signal, not for making one.
+void finishModeOptions(ModeOptions& o, const std::vector<Given>& given) {
+  if (!o.generate) return;
+  if (!o.monitor) {
+    Monitor generic;
+    std::string error;
+    addMonitor(DEFAULT_GENERATE_MONITOR, generic, error);
+    o.monitor = generic;
+  }
+  const bool toleranceGiven = isGiven(given, OPT_TOLERANCE);
+  GeneratedMode g{*o.generate, {}};
+  char why[SIS6326_TIMING_ERROR_SIZE] = "", first[SIS6326_TIMING_ERROR_SIZE] = "";
+  const SiS6326Monitor& m = o.monitor->ranges;
+  for (int i = 0; i < m.count; ++i) {
+    if (SiS6326_GenerateMode(g.request.width, g.request.height, g.request.refresh, &m.range[i],
+                             toleranceGiven ? o.tolerancePercent : 0, &g.mode, why, sizeof why)) {
+      o.generated = g;
+      return;
+    }
+    if (i == 0) std::snprintf(first, sizeof first, "%s", why);
+  }
+  fail(std::string("--generate: ") + first);
 }
 
 std::vector<Given> profileThenCommandLine(const Profile& profile, const std::vector<Given>& commandLine) {
@@ -282,7 +436,7 @@ std::vector<Given> profileThenCommandLine(const Profile& profile, const std::vec
     if (!spec) continue;  // the file's reader refused it already
     if (requested && (isRequest(spec->id) || spec->id == OPT_24KHZ)) continue;
     if (isGiven(commandLine, spec->id)) continue;
-    merged.push_back({spec, p.value});
+    merged.push_back({spec, p.value, true});
   }
   merged.insert(merged.end(), commandLine.begin(), commandLine.end());
   return merged;
@@ -291,12 +445,12 @@ std::vector<Given> profileThenCommandLine(const Profile& profile, const std::vec
 std::string checkConfigOption(const std::string& name, const std::string& value) {
   const OptionSpec* spec = findSharedOption(name);
   const bool monitorKey = name == "monitor" || name == "tolerance";
-  if (!spec || (!spec->inProfile && !monitorKey)) return "'" + name + "' is not an option a profile can hold";
+  if (!spec || (!spec->inProfile && !monitorKey)) return "'" + shown(name) + "' is not an option a profile can hold";
   try {
     ModeOptions scratch;
     spec->apply(value, scratch);
   } catch (const OptionFailure& f) {
-    return f.message;
+    return safeMessage(f.message);
   }
   return "";
 }
@@ -310,12 +464,8 @@ std::vector<ProfileOption> profileOptions(const std::vector<Given>& given) {
     for (const Given& g : given)
       if (g.spec->id == s.id) last = &g;
     if (!last) continue;
-    if (!s.value) {
-      ModeOptions scratch;
-      s.apply(last->value, scratch);
-      if (!scratch.host.use24KHz && !scratch.host.thresholdHigh && !scratch.host.thresholdLow &&
-          !scratch.host.pciBurstZeroWait && !scratch.host.dramOneCycleWrite)
-        continue;  // a switch given as off is the default: nothing to keep
+    if (s.argument == Argument::None) {
+      if (!switchValue(last->value, s.name)) continue;  // off is the default: nothing to keep
       out.push_back({s.name, "yes", 0});
     } else {
       out.push_back({s.name, last->value, 0});
@@ -329,6 +479,53 @@ void applyConfigMonitor(const Config& config, const std::vector<Given>& commandL
   if (!config.monitor || isGiven(commandLine, OPT_MONITOR)) return;
   applyMonitor(config.monitor->text, options);
   if (config.tolerance && !isGiven(commandLine, OPT_TOLERANCE)) applyTolerance(config.tolerance->text, options);
+}
+
+std::string profilesText(const Config& config) {
+  if (config.profiles.empty())
+    return "no profiles in " + (config.path.empty() ? std::string("lowscan.ini") : config.path) + "\n";
+  std::string text = "profiles in " + config.path + ":\n";
+  for (const Profile& p : config.profiles) {
+    std::string line;
+    for (const ProfileOption& o : p.options) {
+      const OptionSpec* spec = findSharedOption(o.name);
+      line += " --" + o.name;
+      if (spec && spec->argument != Argument::None) line += " '" + o.value + "'";
+    }
+    text += "  " + p.name + ":" + (line.empty() ? " (no options)" : line) + "\n";
+  }
+  return text;
+}
+
+bool useConfig(const Surroundings& where, const std::vector<Given>& commandLine, ModeOptions& options,
+               ConfigUse& use) {
+  use.merged = commandLine;
+  const ConfigLocation at = configLocation(where, options.configPath);
+  FileError error;
+  if (!at.path.empty() && !loadConfig(at.path, at.named, checkConfigOption, use.config, error)) {
+    use.error = error.str();
+    use.hint = "Mend the file, or name another with --config FILE.";
+    return false;
+  }
+  try {
+    if (!options.profile.empty()) {
+      const Profile* p = use.config.profile(options.profile);
+      if (!p) {
+        use.error = "no profile '" + options.profile + "' in " +
+                    (use.config.found ? use.config.path : std::string("lowscan.ini"));
+        use.hint = "'--profiles' lists the profiles there are.";
+        return false;
+      }
+      use.merged = profileThenCommandLine(*p, commandLine);
+      options = ModeOptions{};
+      for (const Given& g : use.merged) applyOption(g, options);
+    }
+    applyConfigMonitor(use.config, commandLine, options);
+  } catch (const OptionFailure& f) {
+    use.error = f.message;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace lowscan::tool

@@ -1,13 +1,13 @@
 // The one table of options that lowmode and lowscan-sim share: the mode
 // request, the host's picture, the tuning switches, the monitor, and the
-// configuration file with its profiles. Each option is parsed and checked by
-// the same entry here in both programs, on the command line and in a
-// [profile] section of lowscan.ini alike, so the two can never disagree.
+// configuration file with its profiles. Each option is scanned, parsed and
+// checked by the same entry here in both programs, on the command line and
+// in a [profile] section of lowscan.ini alike, so the two cannot disagree.
 //
 //   CommandLine cl = scanCommandLine(argc, argv, OWN_OPTIONS);   (shared + own)
-//   ModeOptions o;
-//   for (const Given& g : cl.given) if (g.spec->apply) applyOption(g, o);
+//   for (const Given& g : cl.given) applyOption(g, options);     (own ones: the program's)
 //   checkModeRequest(cl.given);
+//   finishModeOptions(options, cl.given);                        (--generate)
 #ifndef LOWSCAN_TOOLS_COMMON_OPTIONS_H
 #define LOWSCAN_TOOLS_COMMON_OPTIONS_H
 
@@ -17,8 +17,11 @@
 #include <vector>
 
 #include "common/ini.h"
+#include "common/locations.h"
 #include "entry/settings.h"
+#include "picture/pattern.h"
 #include "sim/monitor.h"
+#include "sis6326_monitor.h"
 #include "sis6326_timing.h"
 
 namespace lowscan::tool {
@@ -29,15 +32,35 @@ struct CustomTiming {
   SiS6326Mode mode;
 };
 
+// --generate: the size and refresh asked for, and what was generated.
+struct GenerateRequest {
+  int width = 0, height = 0;
+  double refresh = 60;
+};
+struct GeneratedMode {
+  GenerateRequest request;
+  SiS6326Generated mode;
+};
+inline constexpr const char* DEFAULT_GENERATE_MONITOR = "generic_15";
+
 // What the shared options set.
 struct ModeOptions {
   HostSettings host;  // the host header's settings, initial where no option sets them
   std::optional<CustomTiming> timing;  // --timing: set this instead of a catalogue mode
-  std::optional<Monitor> monitor;
-  double tolerancePercent = 0;
-  std::string configPath;   // --config
-  std::string profile;      // --profile
+  std::optional<GenerateRequest> generate;
+  std::optional<GeneratedMode> generated;  // --generate: set this instead of a catalogue mode
+  std::optional<Monitor> monitor;          // every --monitor given, in order
+  double tolerancePercent = SIS6326_MONITOR_DEFAULT_TOLERANCE;
+  std::string selectorNote;  // --selector names a class the catalogue has no mode in
+  std::string vbe;           // --vbe: a VESA mode set through the BIOS before the driver runs
+  std::optional<picture::Pattern> pattern;  // --pattern: drawn into the host's picture
+  std::string configPath;    // --config
+  std::string profile;       // --profile
   bool listProfiles = false;
+  bool help = false;
+  bool version = false;
+  // The mode the options ask for in place of a catalogue mode, or null.
+  const SiS6326Mode* customMode() const;
 };
 
 enum OptionId : int {
@@ -46,6 +69,7 @@ enum OptionId : int {
   OPT_SELECTOR,
   OPT_MODE,
   OPT_TIMING,
+  OPT_GENERATE,
   OPT_DISPLAY,
   OPT_OFFSET,
   OPT_CENTER_X,
@@ -56,6 +80,8 @@ enum OptionId : int {
   OPT_DRAM_ONE_CYCLE,
   OPT_MONITOR,
   OPT_TOLERANCE,
+  OPT_VBE,
+  OPT_PATTERN,
   OPT_CONFIG,
   OPT_PROFILE,
   OPT_PROFILES,
@@ -64,11 +90,13 @@ enum OptionId : int {
   OPT_OWN = 512,  // a program's own options number from here
 };
 
+enum class Argument { None, Required, Optional };  // Optional: only as --name=VALUE
+
 struct OptionSpec {
-  const char* name;   // the long name, without "--"
+  const char* name;  // the long name, without "--"
   int id;
-  const char* value;  // what the value is ("WxH"); nullptr: a switch
-  bool inProfile;     // may stand in a [profile] section of lowscan.ini
+  Argument argument;
+  bool inProfile;  // may stand in a [profile] section of lowscan.ini
   // Parses the value into the options; throws OptionFailure. nullptr: the
   // program handles the option itself.
   void (*apply)(const std::string& value, ModeOptions& options);
@@ -78,39 +106,51 @@ struct OptionFailure {
   std::string message;
 };
 
-// Every shared option, in the order help texts and saved profiles list them.
+// A whole number in [lo, hi] for an option's value (throws OptionFailure
+// naming what: "--args: 'x' is not a whole number").
+int wholeNumber(const std::string& text, long lo, long hi, const std::string& what);
+
+// Every shared option, in the order saved profiles list them.
 std::span<const OptionSpec> sharedOptions();
 const OptionSpec* findSharedOption(const std::string& name);
 
 // One option as given: on the command line, or as a key of a profile.
 struct Given {
   const OptionSpec* spec = nullptr;
-  std::string value;  // "" for a switch on the command line
+  std::string value;
+  bool hasValue = false;  // an optional value was given (--trace=raw)
 };
 
 struct CommandLine {
-  std::vector<Given> given;  // in command-line order
+  std::vector<Given> given;  // in command-line order, up to the first bad word
   std::string error;         // empty: the words were all good options
 };
 
 // The words after the program's name, GNU style: --name VALUE, --name=VALUE,
-// a unique abbreviation of a name, -h for --help, "--" ending the options.
-// "/?" is --help, as DOS programs take it. Operands are refused.
+// a unique abbreviation of a name, -h for --help (also in a cluster), "--"
+// ending the options; an operand is refused once every option is read. A
+// program applies the given options in order and then reports the error, so
+// that a bad value before a bad word is the one reported, as getopt_long
+// would have it. "/?" is --help, as DOS programs take it.
 CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> own);
 
-// Parses one given shared option into options (throws OptionFailure).
+// Parses one given shared option into options (throws OptionFailure); a
+// program's own option is left to the program.
 void applyOption(const Given& given, ModeOptions& options);
 
 // The mode request given at most once and consistent (throws OptionFailure).
 void checkModeRequest(const std::vector<Given>& given);
+// What needs the whole command line read: --generate, for the monitor given
+// (generic_15 when none). Throws OptionFailure.
+void finishModeOptions(ModeOptions& options, const std::vector<Given>& given);
 
 bool isGiven(const std::vector<Given>& given, int id);
 std::string optionName(const OptionSpec& spec);  // "--size"
 
 // A profile's options, then the command line's: an option given on both
 // takes the command line's value, and a mode request on the command line
-// (--size, --selector, --mode, --timing) replaces the profile's request
-// with its --24khz.
+// (--size, --selector, --mode, --timing, --generate) replaces the profile's
+// request with its --24khz.
 std::vector<Given> profileThenCommandLine(const Profile& profile, const std::vector<Given>& commandLine);
 
 // The check lowscan.ini's reader applies to a key and its value: the name of
@@ -118,11 +158,27 @@ std::vector<Given> profileThenCommandLine(const Profile& profile, const std::vec
 // "tolerance" stand for [monitor]'s keys).
 std::string checkConfigOption(const std::string& name, const std::string& value);
 
-// The given options a profile can hold, as saved: switches "yes".
+// The given options a profile can hold, as saved: a switch that is on "yes".
 std::vector<ProfileOption> profileOptions(const std::vector<Given>& given);
 
 // The monitor and tolerance of [monitor], where the command line gives none.
 void applyConfigMonitor(const Config& config, const std::vector<Given>& commandLine, ModeOptions& options);
+
+// The profiles of a config, as --profiles lists them.
+std::string profilesText(const Config& config);
+
+// lowscan.ini put to use, for options already applied from commandLine: the
+// file is read where --config and the surroundings say (a file not named
+// need not exist), --profile's options go under the command line's (options
+// is then applied anew from merged), and [monitor] applies where the command
+// line names no monitor. False with a one-line error and a hint.
+struct ConfigUse {
+  Config config;
+  std::vector<Given> merged;  // the profile's options, then the command line's
+  std::string error, hint;
+};
+bool useConfig(const Surroundings& where, const std::vector<Given>& commandLine, ModeOptions& options,
+               ConfigUse& use);
 
 }  // namespace lowscan::tool
 

@@ -12,12 +12,13 @@
 #include "entry/settings.h"
 #include "lowscan/platform.h"
 #include "mode/keys.h"
-#include "picture/png.h"
 #include "modes/modes.h"
 #include "picture/display.h"
+#include "picture/png.h"
 #include "picture/vesa.h"
 #include "sim/measure.h"
 #include "sim/monitor.h"
+#include "sim/echo.h"
 #include "sim/run.h"
 #include "sis6326.h"
 #include "sis6326_timing.h"
@@ -26,26 +27,15 @@ namespace lowscan::tool {
 
 namespace {
 
-enum LowmodeOption : int {
-  OPT_FORCE = OPT_OWN,
-  OPT_RESTORE,
-  OPT_SAVE,
-  OPT_VERBOSE,
-  OPT_VBE,
-  OPT_PATTERN,
-  OPT_ADJUST,
-  OPT_PREVIEW,
-};
+enum LowmodeOption : int { OPT_FORCE = OPT_OWN, OPT_RESTORE, OPT_SAVE, OPT_VERBOSE, OPT_ADJUST, OPT_PREVIEW };
 
 constexpr OptionSpec OWN_OPTIONS[] = {
-    {"force", OPT_FORCE, nullptr, false, nullptr},
-    {"restore", OPT_RESTORE, nullptr, false, nullptr},
-    {"save", OPT_SAVE, "NAME", false, nullptr},
-    {"verbose", OPT_VERBOSE, nullptr, false, nullptr},
-    {"vbe", OPT_VBE, "MODE", false, nullptr},
-    {"pattern", OPT_PATTERN, "NAME", false, nullptr},
-    {"adjust", OPT_ADJUST, nullptr, false, nullptr},
-    {"preview", OPT_PREVIEW, "FILE", false, nullptr},
+    {"force", OPT_FORCE, Argument::None, false, nullptr},
+    {"restore", OPT_RESTORE, Argument::None, false, nullptr},
+    {"save", OPT_SAVE, Argument::Required, false, nullptr},
+    {"verbose", OPT_VERBOSE, Argument::None, false, nullptr},
+    {"adjust", OPT_ADJUST, Argument::None, false, nullptr},
+    {"preview", OPT_PREVIEW, Argument::Required, false, nullptr},
 };
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
@@ -68,6 +58,8 @@ const char* helpText() {
          "  --mode NAME              a catalogue mode by name (640x480i, 400x304, ...;\n"
          "                           'lowscan-sim --list' shows them all)\n"
          "  --timing MODELINE        an X11 modeline of your own\n"
+         "  --generate WxH[@HZ]      a mode generated for that size and refresh (default\n"
+         "                           60 Hz) inside the --monitor range (default generic_15)\n"
          "Host picture:\n"
          "  --display WxH            the picture the host draws\n"
          "  --offset X,Y             its place in display memory\n"
@@ -82,7 +74,8 @@ const char* helpText() {
          "  --monitor PRESET|RANGE   the monitor's range: a preset (generic_15 arcade_15\n"
          "                           arcade_15ex ntsc pal arcade_25 ...) or the 14-field\n"
          "                           form; a mode outside it is refused\n"
-         "  --tolerance PERCENT      how far a rate may lie outside the range (default 0)\n"
+         "  --tolerance PERCENT      how far a rate may lie outside the range and still be\n"
+         "                           set, with a warning (default 1; 0: strict)\n"
          "  --force                  set the mode even where the monitor refuses it\n"
          "Profiles (lowscan.ini):\n"
          "  --profile NAME           the options of [profile NAME]; options given here\n"
@@ -148,12 +141,7 @@ class Session {
     return g;
   }
   std::string statePath() const { return stateFilePath(c_.where); }
-  std::string vbe() const { return given(OPT_VBE) ? last(OPT_VBE)->value : ""; }
-  std::optional<picture::Pattern> pattern() const {
-    return given(OPT_PATTERN) ? std::optional<picture::Pattern>(pattern_) : std::nullopt;
-  }
   void drawPattern();
-  picture::Pattern pattern_ = picture::Pattern::Grid;
 
   // The monitor a setting is checked against (the one given, or for a
   // timing of the user's own the least a monitor takes), as set() found it.
@@ -172,73 +160,77 @@ class Session {
   Key nextKey();
 
   int restore();
-  int listProfiles();
   int save(const std::vector<Given>& merged);
   int set();
 };
 
-int Session::run(int argc, char** argv) {
+}  // namespace
+
+LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings& where) {
+  LowmodeRequest r;
   const CommandLine cl = scanCommandLine(argc, argv, OWN_OPTIONS);
-  if (!cl.error.empty()) return fail(EXIT_BAD_INPUT, cl.error);
-  given_ = cl.given;
-  if (given(OPT_HELP)) {
+  r.given = r.merged = cl.given;
+  auto given = [&r](int id) { return isGiven(r.given, id); };
+  try {
+    // Options apply in order up to a bad word, so the first fault is the one told.
+    for (const Given& g : r.given) applyOption(g, r.options);
+    if (!cl.error.empty()) throw OptionFailure{cl.error};
+    if (r.options.help || r.options.version) return r;
+    // Restoring is typed blind at a dark screen: it takes nothing else and
+    // does not depend on lowscan.ini being readable.
+    if (given(OPT_RESTORE)) {
+      if (r.given.size() > 1) throw OptionFailure{"--restore takes no other options"};
+      return r;
+    }
+    if (given(OPT_PROFILES) && r.given.size() > (given(OPT_CONFIG) ? 2u : 1u))
+      throw OptionFailure{"--profiles only lists the profiles; it takes --config alone"};
+    if (given(OPT_SAVE) && given(OPT_FORCE) && !given(OPT_ADJUST))
+      throw OptionFailure{"--save only saves; it takes no --force"};
+    if (given(OPT_PREVIEW) && !given(OPT_ADJUST)) throw OptionFailure{"--preview needs --adjust"};
+    ConfigUse use;
+    if (!useConfig(where, r.given, r.options, use)) {
+      r.error = use.error;
+      r.hint = use.hint;
+      return r;
+    }
+    r.config = use.config;
+    r.merged = use.merged;
+    if (given(OPT_PROFILES)) return r;
+    checkModeRequest(r.merged);
+    if (given(OPT_SAVE) && !given(OPT_ADJUST)) return r;
+    if (given(OPT_TOLERANCE) && !r.options.monitor)
+      throw OptionFailure{"--tolerance needs --monitor (or a [monitor] in lowscan.ini)"};
+    finishModeOptions(r.options, r.merged);
+  } catch (const OptionFailure& f) {
+    r.error = safeMessage(f.message);
+  }
+  return r;
+}
+
+namespace {
+
+int Session::run(int argc, char** argv) {
+  LowmodeRequest r = readLowmodeCommandLine(argc, argv, c_.where);
+  if (!r.error.empty()) return fail(EXIT_BAD_INPUT, r.error, r.hint.empty() ? HELP_HINT : r.hint);
+  given_ = r.given;
+  options_ = r.options;
+  config_ = r.config;
+  if (options_.help) {
     std::fputs(helpText(), c_.out);
     return EXIT_SET;
   }
-  if (given(OPT_VERSION)) {
+  if (options_.version) {
     std::fprintf(c_.out, "lowmode %s\n", LOWSCAN_VERSION);
     return EXIT_SET;
   }
-  // Restoring is typed blind at a dark screen: it takes nothing else and
-  // does not depend on lowscan.ini being readable.
-  if (given(OPT_RESTORE)) {
-    if (given_.size() > 1) return fail(EXIT_BAD_INPUT, "--restore takes no other options");
-    return restore();
+  if (given(OPT_RESTORE)) return restore();
+  if (given(OPT_PROFILES)) {
+    std::fputs(profilesText(config_).c_str(), c_.out);
+    return EXIT_SET;
   }
-  try {
-    for (const Given& g : given_) applyOption(g, options_);
-  } catch (const OptionFailure& f) {
-    return fail(EXIT_BAD_INPUT, f.message);
-  }
-  if (given(OPT_PROFILES) && given_.size() > (given(OPT_CONFIG) ? 2u : 1u))
-    return fail(EXIT_BAD_INPUT, "--profiles only lists the profiles; it takes --config alone");
-  if (given(OPT_SAVE) && given(OPT_FORCE)) return fail(EXIT_BAD_INPUT, "--save only saves; it takes no --force");
-  if (const Given* g = last(OPT_PATTERN); g && !picture::parsePattern(g->value, pattern_))
-    return fail(EXIT_BAD_INPUT, "--pattern: '" + g->value + "' is not a pattern (" + picture::patternNames() + ")");
-
-  const ConfigLocation where = configLocation(c_.where, options_.configPath);
-  FileError error;
-  if (!where.path.empty() && !loadConfig(where.path, where.named, checkConfigOption, config_, error))
-    return fail(EXIT_BAD_INPUT, error.str(), "Mend the file, or name another with --config FILE.");
-  if (given(OPT_PROFILES)) return listProfiles();
-
-  std::vector<Given> merged = given_;
-  if (!options_.profile.empty()) {
-    const Profile* p = config_.profile(options_.profile);
-    if (!p)
-      return fail(EXIT_BAD_INPUT,
-                  "no profile '" + options_.profile + "' in " + (config_.found ? config_.path : "lowscan.ini"),
-                  "'lowmode --profiles' lists the profiles there are.");
-    merged = profileThenCommandLine(*p, given_);
-    options_ = {};
-    try {
-      for (const Given& g : merged) applyOption(g, options_);
-    } catch (const OptionFailure& f) {
-      return fail(EXIT_BAD_INPUT, f.message);
-    }
-  }
-  try {
-    checkModeRequest(merged);
-  } catch (const OptionFailure& f) {
-    return fail(EXIT_BAD_INPUT, f.message);
-  }
-  if (given(OPT_ADJUST) && given(OPT_RESTORE)) return fail(EXIT_BAD_INPUT, "--adjust sets a mode; drop --restore");
-  if (given(OPT_PREVIEW) && !given(OPT_ADJUST)) return fail(EXIT_BAD_INPUT, "--preview needs --adjust");
-  if (given(OPT_SAVE) && !given(OPT_ADJUST)) return save(merged);
-  merged_ = merged;
-  applyConfigMonitor(config_, given_, options_);
-  if (given(OPT_TOLERANCE) && !options_.monitor)
-    return fail(EXIT_BAD_INPUT, "--tolerance needs --monitor (or a [monitor] in lowscan.ini)");
+  // With --adjust, --save names the profile the centring goes into.
+  if (given(OPT_SAVE) && !given(OPT_ADJUST)) return save(r.merged);
+  merged_ = r.merged;
   return set();
 }
 
@@ -267,24 +259,6 @@ int Session::restore() {
   return EXIT_SET;
 }
 
-int Session::listProfiles() {
-  if (config_.profiles.empty()) {
-    std::fprintf(c_.out, "no profiles in %s\n", config_.path.empty() ? "lowscan.ini" : config_.path.c_str());
-    return EXIT_SET;
-  }
-  std::fprintf(c_.out, "profiles in %s:\n", config_.path.c_str());
-  for (const Profile& p : config_.profiles) {
-    std::string line;
-    for (const ProfileOption& o : p.options) {
-      const OptionSpec* spec = findSharedOption(o.name);
-      line += " --" + o.name;
-      if (spec && spec->value) line += " '" + o.value + "'";
-    }
-    std::fprintf(c_.out, "  %s:%s\n", p.name.c_str(), line.empty() ? " (no options)" : line.c_str());
-  }
-  return EXIT_SET;
-}
-
 int Session::save(const std::vector<Given>& merged) {
   const std::string name = last(OPT_SAVE)->value;
   if (!validProfileName(name))
@@ -300,17 +274,17 @@ int Session::save(const std::vector<Given>& merged) {
 }
 
 int Session::set() {
-  const CustomTiming* custom = options_.timing ? &*options_.timing : nullptr;
+  const SiS6326Mode* custom = options_.customMode();
 
   // The rehearsal: the same mode set on a simulated chip of its own shows
   // the signal the monitor will get and every register it writes, before
   // the real chip sees a single write.
   SiS6326Model rehearsal(chipConfig(true));
   std::string vbeWhy;
-  if (!vbe().empty() && !picture::setVesaMode(rehearsal, vbe(), vbeWhy))
+  if (!options_.vbe.empty() && !picture::setVesaMode(rehearsal, options_.vbe, vbeWhy))
     return fail(EXIT_BAD_INPUT, "--vbe: " + vbeWhy + "; nothing was written");
   rehearsal.clearTranscript();
-  const RunRecord run = runDriver(rehearsal, options_.host, 0, {}, nullptr, custom ? &custom->mode : nullptr);
+  const RunRecord run = runDriver(rehearsal, options_.host, 0, {}, nullptr, custom);
   if (!run.modeSet())
     return fail(EXIT_REFUSED, "no mode fits the request; nothing was written",
                 "'lowscan-sim --list' shows the catalogue's modes.");
@@ -368,7 +342,7 @@ int Session::set() {
 
   // The real chip: in the VESA mode asked for, found, its registers saved,
   // then the mode set.
-  if (!vbe().empty() && !picture::setVesaMode(platform(), vbe(), vbeWhy))
+  if (!options_.vbe.empty() && !picture::setVesaMode(platform(), options_.vbe, vbeWhy))
     return fail(EXIT_REFUSED, "--vbe: " + vbeWhy + "; nothing was set", "");
   const bool locked = extendedRegistersLocked();
   if (detectSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was set", "");
@@ -413,7 +387,7 @@ int Session::set() {
   applySettings(options_.host);
   clearSavedModeState();
   errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
-  const int result = custom ? SiS6326_SetMode(&custom->mode) : setSiS6326_15KHz();
+  const int result = custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz();
   errorlog = nullptr;
   if (result != 1)
     return fail(EXIT_REFUSED, "the driver did not set " + name + " on the chip",
@@ -429,7 +403,7 @@ int Session::set() {
                format("%.2f", signal.pixelsToUs(signal.hSync)).c_str(), signal.vSync,
                format("%.3f", signal.linesToUs(signal.vSync) / 1000).c_str(), verdict.c_str());
   std::fprintf(c_.out, "lowmode: the old mode is saved in %s; 'lowmode --restore' puts it back\n", path.c_str());
-  if (pattern()) drawPattern();
+  if (options_.pattern) drawPattern();
   if (given(OPT_ADJUST)) return adjust();
   return EXIT_SET;
 }
@@ -437,11 +411,10 @@ int Session::set() {
 // The setting rehearsed on a simulated chip of its own and judged against
 // the monitor, before the real chip sees it.
 bool Session::rehearse(const HostSettings& host, Judgement& j) {
-  const CustomTiming* custom = options_.timing ? &*options_.timing : nullptr;
   SiS6326Model rehearsal(chipConfig(false));
   std::string why;
-  if (!vbe().empty()) picture::setVesaMode(rehearsal, vbe(), why);
-  const RunRecord run = runDriver(rehearsal, host, 0, {}, nullptr, custom ? &custom->mode : nullptr);
+  if (!options_.vbe.empty()) picture::setVesaMode(rehearsal, options_.vbe, why);
+  const RunRecord run = runDriver(rehearsal, host, 0, {}, nullptr, options_.customMode());
   if (!run.modeSet()) {
     j.fits = false;
     j.outside = "no mode fits";
@@ -529,8 +502,8 @@ int Session::adjust() {
     }
     applySettings(next);
     clearSavedModeState();
-    const CustomTiming* custom = options_.timing ? &*options_.timing : nullptr;
-    if ((custom ? SiS6326_SetMode(&custom->mode) : setSiS6326_15KHz()) != 1)
+    const SiS6326Mode* custom = options_.customMode();
+    if ((custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz()) != 1)
       return fail(EXIT_REFUSED, "the driver did not set the mode again", "'lowmode --restore' puts the saved mode back.");
     host = next;
     now = j;
@@ -544,8 +517,8 @@ int Session::adjust() {
   std::vector<Given> keep;
   for (const Given& g : merged_)
     if (g.spec->id != OPT_CENTER_X && g.spec->id != OPT_CENTER_Y) keep.push_back(g);
-  keep.push_back({findSharedOption("center-x"), std::to_string(host.centerX)});
-  keep.push_back({findSharedOption("center-y"), std::to_string(host.centerY)});
+  keep.push_back({findSharedOption("center-x"), std::to_string(host.centerX), true});
+  keep.push_back({findSharedOption("center-y"), std::to_string(host.centerY), true});
   std::string error;
   if (!validProfileName(name) || config_.path.empty() || !saveProfile(config_, name, profileOptions(keep), error))
     return fail(EXIT_BAD_INPUT, "--adjust: cannot save profile '" + name + "'" + (error.empty() ? "" : ": " + error),
@@ -571,7 +544,7 @@ void Session::drawPattern() {
       picture::layoutArea(uint32_t(ScreenStartAddress), BytePerLine, format, h.xOffset, h.yOffset,
                           h.displayColumns ? h.displayColumns : h.gfxWidth,
                           h.displayLines ? h.displayLines : h.gfxHeight, memory, area, why) &&
-      picture::drawArea(platform(), area, &pattern_, nullptr, why);
+      picture::drawArea(platform(), area, &*options_.pattern, nullptr, why);
   if (!drawn) {
     std::fprintf(c_.err, "lowmode: warning: --pattern: %s; the mode stays set\n", why.c_str());
     return;
@@ -579,6 +552,7 @@ void Session::drawPattern() {
   if (format == picture::PixelFormat::Indexed8) picture::loadPalette(platform());
   std::fprintf(c_.out, "lowmode: pattern drawn into the host's picture (%d x %d)\n", area.width, area.height);
 }
+
 
 }  // namespace
 

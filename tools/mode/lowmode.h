@@ -9,8 +9,12 @@
 #define LOWSCAN_TOOLS_MODE_LOWMODE_H
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "common/ini.h"
 #include "common/locations.h"
+#include "common/options.h"
 
 namespace lowscan::tool {
 
@@ -26,6 +30,17 @@ struct LowmodeContext {
 };
 
 int runLowmode(int argc, char** argv, const LowmodeContext& context);
+
+// The command line as lowmode reads it, lowscan.ini included: what it asks
+// for, or the first fault (one line and its hint). No chip is touched.
+struct LowmodeRequest {
+  ModeOptions options;
+  std::vector<Given> given;   // the command line
+  std::vector<Given> merged;  // the profile's options, then the command line's
+  Config config;
+  std::string error, hint;
+};
+LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings& where);
 
 }  // namespace lowscan::tool
 

@@ -89,7 +89,7 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const ModelRegisters* dum
   // What the picture's preparation did on the bus is not the driver's.
   chip.clearTranscript();
   // The driver's log and console lines go to standard output as written.
-  const SiS6326Mode* custom = o.timing ? &o.timing->mode : o.generated ? &o.generated->mode.mode : nullptr;
+  const SiS6326Mode* custom = o.customMode();
   ScanoutOptions scan;
   scan.overscan = o.overscan;
   RunRecord run = runDriver(chip, o.host, o.args, o.flips, stdout, custom,
@@ -185,9 +185,10 @@ namespace {
 
 int run(int argc, char** argv) {
   using namespace lowscan::tool;
-  const ParseOutcome parsed = parseCommandLine(argc, argv);
+  const ParseOutcome parsed = parseCommandLine(argc, argv, surroundingsOf(argc > 0 ? argv[0] : nullptr));
   if (!parsed.error.empty()) {
-    fprintf(stderr, "lowscan-sim: %s\n%s", parsed.error.c_str(), usageLine());
+    fprintf(stderr, "lowscan-sim: %s\n%s", parsed.error.c_str(),
+            parsed.hint.empty() ? usageLine() : (parsed.hint + "\n").c_str());
     return EXIT_BAD_INPUT;
   }
   const Options& o = parsed.options;
@@ -201,6 +202,10 @@ int run(int argc, char** argv) {
   }
   if (o.version) {
     printf("lowscan-sim %s\n", LOWSCAN_VERSION);
+    return 0;
+  }
+  if (o.listProfiles) {
+    fputs(profilesText(parsed.config).c_str(), stdout);
     return 0;
   }
   // A chip dump is read in full before anything runs.

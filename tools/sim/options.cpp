@@ -1,316 +1,48 @@
 #include "sim/options.h"
 
-#include <getopt.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cctype>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
 #include "picture/png.h"
 #include "sim/echo.h"
-#include "sim/run.h"
 
 namespace lowscan::tool {
 
 namespace {
 
-enum OptionId {
-  OPT_SIZE = 256,
-  OPT_24KHZ,
-  OPT_SELECTOR,
-  OPT_MODE,
-  OPT_TIMING,
-  OPT_GENERATE,
-  OPT_DISPLAY,
-  OPT_OFFSET,
-  OPT_CENTER_X,
-  OPT_CENTER_Y,
-  OPT_INFO_ONLY,
-  OPT_THRESHOLD_HIGH,
-  OPT_THRESHOLD_LOW,
-  OPT_PCI_BURST,
-  OPT_DRAM_ONE_CYCLE,
+enum SimOption : int {
+  OPT_INFO_ONLY = OPT_OWN,
   OPT_ARGS,
   OPT_FLIP,
   OPT_LIST,
   OPT_MODELINE,
   OPT_MODELINE_LABEL,
-  OPT_MONITOR,
-  OPT_TOLERANCE,
   OPT_SVG,
   OPT_CHIP,
   OPT_TRACE,
-  OPT_VERSION,
-  OPT_PATTERN,
   OPT_IMAGE,
   OPT_PNG,
   OPT_OVERSCAN,
-  OPT_VBE,
 };
 
-const option LONG_OPTIONS[] = {
-    {"size", required_argument, nullptr, OPT_SIZE},
-    {"24khz", no_argument, nullptr, OPT_24KHZ},
-    {"selector", required_argument, nullptr, OPT_SELECTOR},
-    {"mode", required_argument, nullptr, OPT_MODE},
-    {"timing", required_argument, nullptr, OPT_TIMING},
-    {"generate", required_argument, nullptr, OPT_GENERATE},
-    {"display", required_argument, nullptr, OPT_DISPLAY},
-    {"offset", required_argument, nullptr, OPT_OFFSET},
-    {"center-x", required_argument, nullptr, OPT_CENTER_X},
-    {"center-y", required_argument, nullptr, OPT_CENTER_Y},
-    {"info-only", no_argument, nullptr, OPT_INFO_ONLY},
-    {"threshold-high", no_argument, nullptr, OPT_THRESHOLD_HIGH},
-    {"threshold-low", no_argument, nullptr, OPT_THRESHOLD_LOW},
-    {"pci-burst-zero-wait", no_argument, nullptr, OPT_PCI_BURST},
-    {"dram-one-cycle-write", no_argument, nullptr, OPT_DRAM_ONE_CYCLE},
-    {"args", required_argument, nullptr, OPT_ARGS},
-    {"flip", required_argument, nullptr, OPT_FLIP},
-    {"list", no_argument, nullptr, OPT_LIST},
-    {"modeline", no_argument, nullptr, OPT_MODELINE},
-    {"modeline-label", required_argument, nullptr, OPT_MODELINE_LABEL},
-    {"monitor", required_argument, nullptr, OPT_MONITOR},
-    {"tolerance", required_argument, nullptr, OPT_TOLERANCE},
-    {"svg", required_argument, nullptr, OPT_SVG},
-    {"chip", required_argument, nullptr, OPT_CHIP},
-    {"trace", optional_argument, nullptr, OPT_TRACE},
-    {"pattern", required_argument, nullptr, OPT_PATTERN},
-    {"image", required_argument, nullptr, OPT_IMAGE},
-    {"png", required_argument, nullptr, OPT_PNG},
-    {"overscan", no_argument, nullptr, OPT_OVERSCAN},
-    {"vbe", required_argument, nullptr, OPT_VBE},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, OPT_VERSION},
-    {nullptr, 0, nullptr, 0},
+constexpr OptionSpec OWN_OPTIONS[] = {
+    {"info-only", OPT_INFO_ONLY, Argument::None, false, nullptr},
+    {"args", OPT_ARGS, Argument::Required, false, nullptr},
+    {"flip", OPT_FLIP, Argument::Required, false, nullptr},
+    {"list", OPT_LIST, Argument::None, false, nullptr},
+    {"modeline", OPT_MODELINE, Argument::None, false, nullptr},
+    {"modeline-label", OPT_MODELINE_LABEL, Argument::Required, false, nullptr},
+    {"svg", OPT_SVG, Argument::Required, false, nullptr},
+    {"chip", OPT_CHIP, Argument::Required, false, nullptr},
+    {"trace", OPT_TRACE, Argument::Optional, false, nullptr},
+    {"image", OPT_IMAGE, Argument::Required, false, nullptr},
+    {"png", OPT_PNG, Argument::Required, false, nullptr},
+    {"overscan", OPT_OVERSCAN, Argument::None, false, nullptr},
 };
 
-// Bounds of the numbers the options take. Sizes and positions stay small
-// enough that the driver's 32-bit address arithmetic cannot overflow.
-constexpr int MIN_MODE_WIDTH = 100, MAX_MODE_WIDTH = 1500;  // what the driver takes as a width
-constexpr int MAX_LINES = 2048;                             // the line counter's range
 constexpr int MAX_PICTURE = 4096;
 constexpr int MAX_ARGS = 99;
 
 struct Failure {
   std::string message;
 };
-
-int toInt(const std::string& text, long lo, long hi, const std::string& what) {
-  const char* s = text.c_str();
-  bool digits = !text.empty();
-  for (size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') digits = false;
-  if (!digits || text == "-" || text == "+") throw Failure{what + ": '" + shown(text) + "' is not a whole number"};
-  errno = 0;
-  const long v = std::strtol(s, nullptr, 10);
-  if (errno == ERANGE || v < lo || v > hi)
-    throw Failure{what + ": " + shown(text) + " is out of range (" + std::to_string(lo) + " to " +
-                  std::to_string(hi) + ")"};
-  return int(v);
-}
-
-// "AxB" or "A,B": both parts present.
-std::pair<std::string, std::string> split(const std::string& text, char sep, const std::string& what,
-                                          const char* form) {
-  const size_t at = text.find(sep);
-  if (at == std::string::npos || at == 0 || at + 1 == text.size())
-    throw Failure{what + ": expected " + form + ", got '" + shown(text) + "'"};
-  return {text.substr(0, at), text.substr(at + 1)};
-}
-
-// A size as people write it: 320x240, 320X240 or 320×240 (the
-// multiplication sign in UTF-8).
-std::string sizeText(const std::string& text) {
-  std::string s;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == 'X') {
-      s += 'x';
-    } else if (text.compare(i, 2, "\xC3\x97") == 0) {
-      s += 'x';
-      ++i;
-    } else {
-      s += text[i];
-    }
-  }
-  return s;
-}
-
-void parseSize(const std::string& text, HostSettings& host) {
-  const std::string arg = sizeText(text);
-  auto [w, h] = split(arg, 'x', "--size", "WIDTHxHEIGHT");
-  const int width = toInt(w, INT_MIN, INT_MAX, "--size width");
-  const int height = toInt(h, INT_MIN, INT_MAX, "--size height");
-  // 0x0 takes the size from the host's picture; anything else is a size.
-  if (!(width == 0 && height == 0)) {
-    if (width < MIN_MODE_WIDTH || width > MAX_MODE_WIDTH)
-      throw Failure{"--size width: " + shown(w) + " is out of range (" + std::to_string(MIN_MODE_WIDTH) +
-                    " to " + std::to_string(MAX_MODE_WIDTH) +
-                    ", or 0x0; a frequency-class selector goes with --selector)"};
-    if (height < 1 || height > MAX_LINES)
-      throw Failure{"--size height: " + shown(h) + " is out of range (1 to " + std::to_string(MAX_LINES) + ")"};
-  }
-  host.gfxWidth = width;
-  host.gfxHeight = height;
-}
-
-// The classes a selector names, two decimal digits each from the lowest, as
-// the driver decodes them; the catalogue has modes in the first two only.
-struct SelectorClass {
-  int code;
-  const char* name;
-  bool hasModes;
-};
-constexpr SelectorClass SELECTOR_CLASSES[] = {
-    {15, "15 kHz", true}, {24, "24 kHz", true}, {31, "31 kHz", false},
-    {35, "35 kHz", false}, {93, "over-31 kHz", false},
-};
-
-// What to tell the user about a selector that can set no mode, or "".
-std::string selectorNote(int selector) {
-  std::string named, empty;
-  bool any = false, usable = false;
-  for (const SelectorClass& c : SELECTOR_CLASSES) {
-    bool found = false;
-    for (int v = selector; v != 0; v /= 100)
-      if (v % 100 == c.code) found = true;
-    if (!found) continue;
-    any = true;
-    usable = usable || c.hasModes;
-    if (!c.hasModes) empty += std::string(empty.empty() ? "" : ", ") + c.name;
-  }
-  if (!any)
-    return std::to_string(selector) + " names no frequency class (two digits each: 15 24 31 35 93), so no mode can be set";
-  if (empty.empty()) return "";
-  return std::to_string(selector) + ": the catalogue has no " + empty + " modes" +
-         (usable ? "; only its 15 and 24 kHz classes can set one" : ", so no mode can be set");
-}
-
-void parseSelector(const std::string& arg, Options& o) {
-  const int v = toInt(arg, INT_MIN, INT_MAX, "--selector");
-  if (v >= MIN_MODE_WIDTH && v <= MAX_MODE_WIDTH)
-    throw Failure{"--selector: " + shown(arg) + " is a mode width, not a selector (use --size)"};
-  o.host.gfxWidth = v;
-  o.selectorNote = selectorNote(v);
-}
-
-// Parsed and built here, so that a modeline the chip cannot make stops the
-// run before anything happens.
-CustomTiming parseTiming(const std::string& arg) {
-  CustomTiming c{};
-  char why[SIS6326_TIMING_ERROR_SIZE];
-  if (!SiS6326_ParseModeline(arg.c_str(), &c.requested, why, sizeof why) ||
-      !SiS6326_BuildMode(&c.requested, &c.mode, why, sizeof why))
-    throw Failure{std::string("--timing: ") + why};
-  return c;
-}
-
-// "WxH" or "WxH@HZ", the refresh a plain decimal number.
-GenerateRequest parseGenerate(const std::string& text) {
-  const std::string arg = sizeText(text);
-  const size_t at = arg.find('@');
-  auto [w, h] = split(arg.substr(0, at), 'x', "--generate", "WIDTHxHEIGHT[@HZ]");
-  GenerateRequest r;
-  r.width = toInt(w, 1, MAX_PICTURE, "--generate width");
-  r.height = toInt(h, 1, MAX_LINES, "--generate height");
-  if (at != std::string::npos) {
-    const std::string hz = arg.substr(at + 1);
-    char* end = nullptr;
-    errno = 0;
-    r.refresh = std::strtod(hz.c_str(), &end);
-    if (hz.empty() || hz.find_first_not_of("0123456789.") != std::string::npos || end != hz.c_str() + hz.size() ||
-        errno != 0 || !(r.refresh > 0))
-      throw Failure{"--generate: refresh '" + shown(hz) + "' is not a rate in Hz above 0"};
-  }
-  return r;
-}
-
-// Generated once the whole command line is read, for the monitor it names
-// (generic_15 when none), which the run is then checked against.
-// A multi-sync monitor gets the mode of the first range that can make it,
-// the lowest line rate first as the presets list them; when none can, the
-// first range's reason is given.
-// The generator keeps inside the range unless --tolerance says how far it
-// may go: the default tolerance is for judging a signal, not for making one.
-void generate(Options& o, bool toleranceGiven) {
-  if (!o.monitor) {
-    Monitor generic;
-    std::string error;
-    addMonitor(DEFAULT_GENERATE_MONITOR, generic, error);
-    o.monitor = generic;
-  }
-  GeneratedMode g{*o.generate, {}};
-  char why[SIS6326_TIMING_ERROR_SIZE] = "", first[SIS6326_TIMING_ERROR_SIZE] = "";
-  const SiS6326Monitor& m = o.monitor->ranges;
-  for (int i = 0; i < m.count; ++i) {
-    if (SiS6326_GenerateMode(g.request.width, g.request.height, g.request.refresh, &m.range[i],
-                             toleranceGiven ? o.tolerancePercent : 0, &g.mode, why, sizeof why)) {
-      o.generated = g;
-      return;
-    }
-    if (i == 0) std::snprintf(first, sizeof first, "%s", why);
-  }
-  throw Failure{std::string("--generate: ") + first};
-}
-
-double toPercent(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  // Decimal only, an exponent allowed: strtod alone would also take hex, inf and nan.
-  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
-      end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v))
-    throw Failure{"--tolerance: '" + shown(text) + "' is not a percentage"};
-  if (v < 0 || v > 100) throw Failure{"--tolerance: " + shown(text) + " is out of range (0 to 100)"};
-  return v;
-}
-
-std::string optionName(int id) {
-  for (const option& o : LONG_OPTIONS)
-    if (o.name && o.val == id) return std::string("--") + o.name;
-  return "?";
-}
-
-void checkCombinations(const Options& o, const std::vector<int>& seen) {
-  auto given = [&](int id) {
-    for (int s : seen)
-      if (s == id) return true;
-    return false;
-  };
-  const int requests[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE};
-  int request = 0;
-  for (int id : requests)
-    if (given(id)) {
-      if (request) throw Failure{optionName(request) + " and " + optionName(id) + " both request the mode; give one"};
-      request = id;
-    }
-  if (given(OPT_MODE) && given(OPT_24KHZ))
-    throw Failure{"--mode already sets the line-rate class; drop --24khz"};
-  if (given(OPT_TIMING) && given(OPT_24KHZ))
-    throw Failure{"--timing sets the line rate itself; drop --24khz"};
-  if (given(OPT_GENERATE) && given(OPT_24KHZ))
-    throw Failure{"--generate takes the line rate from the monitor; drop --24khz"};
-  if (o.list) {
-    const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE, OPT_24KHZ, OPT_INFO_ONLY,
-                          OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE, OPT_MODELINE_LABEL, OPT_PATTERN, OPT_IMAGE,
-                          OPT_PNG, OPT_OVERSCAN, OPT_VBE};
-    for (int id : perRun)
-      if (given(id)) throw Failure{"--list sets every mode itself; it does not take " + optionName(id)};
-  }
-  if (!o.flips.empty() && (o.host.infoOnly || o.args > 0))
-    throw Failure{"--flip needs a mode set; --info-only and --args with words set none"};
-  if (given(OPT_TOLERANCE) && !o.monitor) throw Failure{"--tolerance needs --monitor"};
-  if (given(OPT_MODELINE_LABEL) && !o.modeline) throw Failure{"--modeline-label needs --modeline"};
-  if (given(OPT_PATTERN) && given(OPT_IMAGE))
-    throw Failure{"--pattern and --image both fill the host's picture; give one"};
-  if (given(OPT_OVERSCAN) && !given(OPT_PNG)) throw Failure{"--overscan needs --png"};
-  if ((given(OPT_PNG) || given(OPT_IMAGE)) && !picture::pngAvailable())
-    throw Failure{optionName(given(OPT_PNG) ? OPT_PNG : OPT_IMAGE) +
-                  ": PNG files are unavailable: built without libpng"};
-}
 
 // A modeline's name sits between double quotes on one line.
 constexpr size_t MAX_LABEL = 64;
@@ -322,6 +54,93 @@ std::string parseLabel(const std::string& arg) {
   if (arg.size() > MAX_LABEL)
     throw Failure{"--modeline-label: longer than " + std::to_string(MAX_LABEL) + " characters"};
   return arg;
+}
+
+void applyOwn(const Given& g, Options& o) {
+  const std::string& arg = g.value;
+  switch (g.spec->id) {
+    case OPT_INFO_ONLY:
+      o.host.infoOnly = 1;
+      break;
+    case OPT_ARGS:
+      o.args = wholeNumber(arg, 0, MAX_ARGS, "--args");
+      break;
+    case OPT_FLIP: {
+      const size_t at = arg.find(',');
+      if (at == std::string::npos || at == 0 || at + 1 == arg.size())
+        throw Failure{"--flip: expected X,Y, got '" + shown(arg) + "'"};
+      o.flips.emplace_back(wholeNumber(arg.substr(0, at), 0, MAX_PICTURE, "--flip x"),
+                           wholeNumber(arg.substr(at + 1), 0, MAX_PICTURE, "--flip y"));
+      break;
+    }
+    case OPT_LIST:
+      o.list = true;
+      break;
+    case OPT_MODELINE:
+      o.modeline = true;
+      break;
+    case OPT_MODELINE_LABEL:
+      o.modelineLabel = parseLabel(arg);
+      break;
+    case OPT_SVG:
+      if (arg.empty()) throw Failure{"--svg: needs a file name"};
+      o.svgPath = arg;
+      break;
+    case OPT_CHIP:
+      if (arg.empty()) throw Failure{"--chip: needs a file name"};
+      o.chipPath = arg;
+      break;
+    case OPT_IMAGE:
+      o.imagePath = arg;
+      break;
+    case OPT_PNG:
+      o.pngPath = arg;
+      break;
+    case OPT_OVERSCAN:
+      o.overscan = true;
+      break;
+    case OPT_TRACE:
+      if (g.hasValue && arg != "raw")
+        throw Failure{"--trace: '" + shown(arg) + "' is not a form of the transcript (only 'raw')"};
+      o.trace = true;
+      o.traceRaw = g.hasValue;
+      break;
+    default:
+      applyOption(g, o);
+      break;
+  }
+}
+
+std::string nameOf(int id) {
+  for (const OptionSpec& s : OWN_OPTIONS)
+    if (s.id == id) return optionName(s);
+  return "?";
+}
+
+void checkCombinations(const Options& o, const std::vector<Given>& given) {
+  checkModeRequest(given);
+  if (o.list) {
+    const int perRun[] = {OPT_SIZE, OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE, OPT_24KHZ, OPT_INFO_ONLY,
+                          OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE, OPT_MODELINE_LABEL, OPT_PATTERN, OPT_IMAGE,
+                          OPT_PNG, OPT_OVERSCAN, OPT_VBE};
+    for (int id : perRun)
+      if (isGiven(given, id)) {
+        std::string name = nameOf(id);
+        for (const OptionSpec& s : sharedOptions())
+          if (s.id == id) name = optionName(s);
+        throw Failure{"--list sets every mode itself; it does not take " + name};
+      }
+  }
+  if (!o.flips.empty() && (o.host.infoOnly || o.args > 0))
+    throw Failure{"--flip needs a mode set; --info-only and --args with words set none"};
+  if (isGiven(given, OPT_TOLERANCE) && !o.monitor) throw Failure{"--tolerance needs --monitor"};
+  if (isGiven(given, OPT_MODELINE_LABEL) && !o.modeline) throw Failure{"--modeline-label needs --modeline"};
+  if (isGiven(given, OPT_PATTERN) && isGiven(given, OPT_IMAGE))
+    throw Failure{"--pattern and --image both fill the host's picture; give one"};
+  if (isGiven(given, OPT_OVERSCAN) && !isGiven(given, OPT_PNG)) throw Failure{"--overscan needs --png"};
+  if ((isGiven(given, OPT_PNG) || isGiven(given, OPT_IMAGE)) && !picture::pngAvailable())
+    throw Failure{nameOf(isGiven(given, OPT_PNG) ? OPT_PNG : OPT_IMAGE) +
+                  ": PNG files are unavailable: built without libpng"};
 }
 
 }  // namespace
@@ -412,6 +231,13 @@ const char* helpText() {
          "                           flips as a PNG: the whole raster from the end of sync,\n"
          "                           blanking black, sync dark grey\n"
          "  --overscan               outline a typical tube's visible area on it\n"
+         "Profiles (lowscan.ini, the file lowmode keeps):\n"
+         "  --profile NAME           the options of [profile NAME], under the ones given\n"
+         "                           here, and the file's [monitor] where --monitor is not\n"
+         "                           given\n"
+         "  --profiles               list the profiles\n"
+         "  --config FILE            the file to read (else $LOWSCAN_INI, else\n"
+         "                           $XDG_CONFIG_HOME/lowscan/lowscan.ini)\n"
          "  -h, --help               show this help\n"
          "  --version                show the version\n"
          "\n"
@@ -421,167 +247,33 @@ const char* helpText() {
          "2 bad input, or a timing the chip cannot make (nothing is run).\n";
 }
 
-ParseOutcome parseCommandLine(int argc, char** argv) {
+ParseOutcome parseCommandLine(int argc, char** argv, const Surroundings& where) {
   ParseOutcome out;
   Options& o = out.options;
-  std::vector<int> seen;
-  opterr = 0;
-  optind = 0;  // full rescan, GNU style
+  const CommandLine cl = scanCommandLine(argc, argv, OWN_OPTIONS);
   try {
-    for (;;) {
-      const int c = getopt_long(argc, argv, ":h", LONG_OPTIONS, nullptr);
-      if (c == -1) break;
-      const std::string arg = optarg ? optarg : "";
-      switch (c) {
-        case '?':
-          // optopt: a known long option's value when it got "=value" though
-          // it takes none ('h' stands for --help, the only short option);
-          // another character for an unknown short option, wherever it sits
-          // in a cluster (argv[optind - 1] is then not its word); 0 for an
-          // unknown or ambiguous long option, whose word optind has passed.
-          if (optopt >= OPT_SIZE || optopt == 'h')
-            throw Failure{"option '" + optionName(optopt) + "' takes no value"};
-          if (optopt) throw Failure{"unknown option '-" + shown(std::string(1, char(optopt))) + "'"};
-          throw Failure{"unknown or ambiguous option '" + shown(argv[optind - 1]) + "'"};
-        case ':':
-          throw Failure{"option '" + optionName(optopt) + "' needs a value"};
-        case 'h':
-          o.help = true;
-          break;
-        case OPT_VERSION:
-          o.version = true;
-          break;
-        case OPT_SIZE:
-          parseSize(arg, o.host);
-          break;
-        case OPT_24KHZ:
-          o.host.use24KHz = 1;
-          break;
-        case OPT_SELECTOR:
-          parseSelector(arg, o);
-          break;
-        case OPT_MODE: {
-          std::string name = sizeText(arg);
-          for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-          const CatalogueMode* m = findMode(name);
-          if (!m) {
-            const CatalogueMode* near = closestMode(name);
-            throw Failure{"--mode: no catalogue mode is named '" + shown(arg) + "' (" +
-                          (near ? "did you mean '" + near->name + "'? " : "") + "see --list)"};
-          }
-          requestMode(*m, o.host);
-          break;
+    try {
+      for (const Given& g : cl.given) applyOwn(g, o);
+      if (!cl.error.empty()) throw Failure{cl.error};
+      std::vector<Given> given = cl.given;
+      // lowscan.ini only when asked for, so that a plain run is the same everywhere.
+      if (isGiven(given, OPT_CONFIG) || isGiven(given, OPT_PROFILE) || isGiven(given, OPT_PROFILES)) {
+        ConfigUse use;
+        if (!useConfig(where, given, o, use)) {
+          out.hint = use.hint;
+          throw Failure{use.error};
         }
-        case OPT_TIMING:
-          o.timing = parseTiming(arg);
-          break;
-        case OPT_GENERATE:
-          o.generate = parseGenerate(arg);
-          break;
-        case OPT_DISPLAY: {
-          auto [w, h] = split(sizeText(arg), 'x', "--display", "COLUMNSxLINES");
-          o.host.displayColumns = toInt(w, 0, MAX_PICTURE, "--display columns");
-          o.host.displayLines = toInt(h, 0, MAX_PICTURE, "--display lines");
-          break;
-        }
-        case OPT_OFFSET: {
-          auto [x, y] = split(arg, ',', "--offset", "X,Y");
-          o.host.xOffset = toInt(x, 0, MAX_PICTURE, "--offset x");
-          o.host.yOffset = toInt(y, 0, MAX_PICTURE, "--offset y");
-          break;
-        }
-        case OPT_CENTER_X:
-          o.host.centerX = toInt(arg, INT_MIN, INT_MAX, "--center-x");
-          break;
-        case OPT_CENTER_Y:
-          o.host.centerY = toInt(arg, INT_MIN, INT_MAX, "--center-y");
-          break;
-        case OPT_INFO_ONLY:
-          o.host.infoOnly = 1;
-          break;
-        case OPT_THRESHOLD_HIGH:
-          o.host.thresholdHigh = 1;
-          break;
-        case OPT_THRESHOLD_LOW:
-          o.host.thresholdLow = 1;
-          break;
-        case OPT_PCI_BURST:
-          o.host.pciBurstZeroWait = 1;
-          break;
-        case OPT_DRAM_ONE_CYCLE:
-          o.host.dramOneCycleWrite = 1;
-          break;
-        case OPT_ARGS:
-          o.args = toInt(arg, 0, MAX_ARGS, "--args");
-          break;
-        case OPT_FLIP: {
-          auto [x, y] = split(arg, ',', "--flip", "X,Y");
-          o.flips.emplace_back(toInt(x, 0, MAX_PICTURE, "--flip x"),
-                               toInt(y, 0, MAX_PICTURE, "--flip y"));
-          break;
-        }
-        case OPT_LIST:
-          o.list = true;
-          break;
-        case OPT_PATTERN: {
-          picture::Pattern p{};
-          if (!picture::parsePattern(arg, p))
-            throw Failure{"--pattern: '" + shown(arg) + "' is not a pattern (" + picture::patternNames() + ")"};
-          o.pattern = p;
-          break;
-        }
-        case OPT_IMAGE:
-          o.imagePath = arg;
-          break;
-        case OPT_PNG:
-          o.pngPath = arg;
-          break;
-        case OPT_OVERSCAN:
-          o.overscan = true;
-          break;
-        case OPT_VBE:
-          o.vbe = arg;
-          break;
-        case OPT_MODELINE:
-          o.modeline = true;
-          break;
-        case OPT_MODELINE_LABEL:
-          o.modelineLabel = parseLabel(arg);
-          break;
-        case OPT_MONITOR: {
-          // Repeated, each adds ranges to one multi-sync monitor.
-          if (!o.monitor) o.monitor.emplace();
-          std::string error;
-          if (!addMonitor(arg, *o.monitor, error)) throw Failure{"--monitor: " + error};
-          break;
-        }
-        case OPT_TOLERANCE:
-          o.tolerancePercent = toPercent(arg);
-          break;
-        case OPT_SVG:
-          if (arg.empty()) throw Failure{"--svg: needs a file name"};
-          o.svgPath = arg;
-          break;
-        case OPT_CHIP:
-          if (arg.empty()) throw Failure{"--chip: needs a file name"};
-          o.chipPath = arg;
-          break;
-        case OPT_TRACE:
-          if (optarg && arg != "raw")
-            throw Failure{"--trace: '" + shown(arg) + "' is not a form of the transcript (only 'raw')"};
-          o.trace = true;
-          o.traceRaw = optarg != nullptr;
-          break;
-        default:
-          throw Failure{"unknown option"};
+        out.config = use.config;
+        given = use.merged;
       }
-      seen.push_back(c);
+      if (!o.help && !o.version && !o.listProfiles) {
+        checkCombinations(o, given);
+        finishModeOptions(o, given);
+      }
+    } catch (const OptionFailure& f) {
+      throw Failure{f.message};
     }
-    if (optind < argc) throw Failure{"unexpected argument '" + shown(argv[optind]) + "'"};
-    if (!o.help && !o.version) {
-      checkCombinations(o, seen);
-      if (o.generate) generate(o, std::find(seen.begin(), seen.end(), OPT_TOLERANCE) != seen.end());
-    }  } catch (const Failure& f) {
+  } catch (const Failure& f) {
     out.error = safeMessage(f.message);  // messages of the driver's parsers echo values too
   }
   return out;
