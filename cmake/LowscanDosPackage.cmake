@@ -1,7 +1,7 @@
 # The DOS package: `cmake --build build-dos --target package` writes
 # lowscan-<version>-dos.zip, a ZIP of 8.3 names to unpack on the DOS machine:
 # LOWSCAN.EXE, the DOS programs of the other tools where this build has them
-# (LOWMODE.EXE, LOWPROBE.EXE), an example LOWSCAN.INI where the sources have
+# (LOWMODE.EXE, LOWPROBE.EXE) and LOWTSR.COM, an example LOWSCAN.INI where the sources have
 # one (examples/lowscan.ini), the DPMI host CWSDPMI.EXE with its notice
 # (COPYING.CWS, COPYING) from beside LOWSCAN_CWSDPMI, and README.TXT with DOS
 # line endings. The package holds the "dos" install component alone;
@@ -40,6 +40,7 @@ set(LOWSCAN_VERSION ${PROJECT_VERSION})
 set(LOWSCAN_DOS_TOOLS_TEXT "")
 set(text_lowprobe "Reads the chip's registers, restores what it touched, and\n              prints a plain-text dump (LOWPROBE -o FILE writes it to FILE).\n")
 set(text_lowmode "Picks, generates, checks and sets a mode, keeps your\n              choices in LOWSCAN.INI; LOWMODE --restore puts the old mode back.\n")
+set(text_lowtsr "Stays resident (800 bytes for one mode) and puts your timings\n              back after a program's BIOS mode set, from the table LOWSCAN.TBL\n              beside it; LOWTSR /U unloads it. A real-mode program: no DPMI.\n")
 foreach(tool lowprobe lowmode)
   if(TARGET ${tool})
     string(TOUPPER ${tool} name)
@@ -47,6 +48,11 @@ foreach(tool lowprobe lowmode)
     string(APPEND LOWSCAN_DOS_TOOLS_TEXT "${name}.EXE   ${text_${tool}}")
   endif()
 endforeach()
+if(TARGET lowtsr)
+  get_target_property(lowtsr_file lowtsr LOWSCAN_FILE)
+  dos_package_install(LOWTSR.COM ${lowtsr_file})
+  string(APPEND LOWSCAN_DOS_TOOLS_TEXT "LOWTSR.COM    ${text_lowtsr}")
+endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   dos_text(LOWSCAN.INI ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   string(APPEND LOWSCAN_DOS_TOOLS_TEXT

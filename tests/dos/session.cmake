@@ -6,7 +6,11 @@
 # NONZERO" from its exit status, DONE.TXT at the end) and a DOSBox
 # configuration that mounts the folder as C:, calls RUN.BAT and quits, and
 # runs DOSBox headless within a time limit. RUN.BAT can be run again by hand.
+# MACHINE: DOSBox's machine type (default svga_s3).
 include(${SESSION})
+if(NOT MACHINE)
+  set(MACHINE svga_s3)
+endif()
 
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
@@ -38,7 +42,7 @@ get_filename_component(conf ${DIR}/../dosbox.conf ABSOLUTE)
 file(WRITE ${conf} "[sdl]
 output=surface
 [dosbox]
-machine=svga_s3
+machine=${MACHINE}
 memsize=16
 [cpu]
 core=auto

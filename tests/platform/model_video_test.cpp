@@ -183,7 +183,17 @@ TEST(ModelVesaBios, KeepMemoryAndTheTextModeToRestore) {
     EXPECT_EQ(t.hDispEnd, 720);
     EXPECT_EQ(t.vDispEnd, 400);
     EXPECT_NEAR(t.fieldRateHz, 70.08, 0.01);
+    r = vbe(0x0F00, 0x0500);
+    chip.realModeInterrupt(0x10, r);
+    EXPECT_EQ(r.eax, 0x5003u) << "AH=0Fh: 80 columns, mode 03h";
+    EXPECT_EQ(r.ebx, 0x0000u) << "page 0";
   }
+  // A VESA mode has no standard number: AH=0Fh leaves AL alone.
+  r = vbe(0x4F02, 0x0101);
+  chip.realModeInterrupt(0x10, r);
+  r = vbe(0x0F00);
+  chip.realModeInterrupt(0x10, r);
+  EXPECT_EQ(r.eax, 0x0F00u);
 }
 
 TEST(ModelDac, PortsStoreSixBitsInTurnAndTheScanOutUsesThem) {

@@ -3,6 +3,9 @@
 //   AH = 00     set mode AL: 03h, 80 x 25 colour text (720 x 400 at 70 Hz,
 //               28.322 MHz, 9-dot characters, the enhanced mode off); bit 7
 //               keeps display memory. Other modes are not served.
+//   AH = 0F     the mode in force: AL the mode while it is 03h (AH 80
+//               columns, BH page 0); while a VESA mode is in force AL is
+//               left alone, as no standard mode number names it.
 //   AX = 4F00   controller information into ES:DI: 256 bytes, 512 when the
 //               caller wrote "VBE2" there first. VBE 2.0, 4 MiB, the mode list
 //               below in the block's reserved area, the OEM string in it too
@@ -37,6 +40,8 @@ namespace {
 constexpr uint16_t VBE_SUCCESS = 0x004F;
 constexpr uint16_t VBE_FAILED = 0x014F;
 constexpr uint8_t FN_SET_MODE = 0x00;
+constexpr uint8_t FN_GET_MODE = 0x0F;
+constexpr uint32_t TEXT_03_COLUMNS = 80;
 constexpr uint8_t VBE_FUNCTION = 0x4F;
 constexpr uint8_t VBE_CONTROLLER_INFO = 0x00, VBE_MODE_INFO = 0x01, VBE_SET_MODE = 0x02,
                   VBE_CURRENT_MODE = 0x03;
@@ -225,6 +230,13 @@ void SiS6326Model::Chip::videoBios(RealModeRegs& regs) {
 
   if ((ax >> 8) == FN_SET_MODE) {
     setMode(ax & 0x7F, (ax & VGA_KEEP_MEMORY) != 0);
+    return;
+  }
+  if ((ax >> 8) == FN_GET_MODE) {
+    if (videoMode == TEXT_MODE_03) {
+      regs.eax = (regs.eax & 0xFFFF0000u) | TEXT_03_COLUMNS << 8 | TEXT_MODE_03;
+      regs.ebx &= 0xFFFF00FFu;
+    }
     return;
   }
   if ((ax >> 8) != VBE_FUNCTION) return;

@@ -1,0 +1,31 @@
+// Recording the driver's mode set after a BIOS mode set: what lowmode
+// --resident does for each BIOS mode the user mapped.
+#ifndef LOWSCAN_TOOLS_RESIDENT_RECORD_H
+#define LOWSCAN_TOOLS_RESIDENT_RECORD_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "resident/table.h"
+
+namespace lowscan::tool {
+
+inline constexpr int VIDEO_BIOS_VECTOR = 0x10;
+
+// Sets a BIOS mode through INT 10h on the installed platform: AH=00h for a
+// mode below 100h (then AH=0Fh must report it), VESA's 4F02h otherwise. False
+// with a one-line reason when the platform has no video BIOS, or the BIOS
+// did not set the mode.
+bool setBiosMode(uint16_t biosMode, std::string& error);
+
+// Sets biosMode, then runs modeSet on a RecordingPlatform over the installed
+// platform; the steps it made become mode. modeSet returns false with its
+// reason in error when the driver refused. The installed platform is put back
+// either way.
+bool recordBiosModeSet(uint16_t biosMode, const std::function<bool(std::string&)>& modeSet, ResidentMode& mode,
+                       std::string& error);
+
+}  // namespace lowscan::tool
+
+#endif
