@@ -363,9 +363,11 @@ class Generator {
                 c.h.frontPorch / charsPerUs, c.h.backPorch / charsPerUs, m_.hfront_porch_us, m_.hback_porch_us,
                 c.h.total() * CHAR_PIXELS);
     const double off = g.refresh - refresh_;
-    if (off != 0)
+    if (std::fabs(off) >= 0.5e-6)
       notes.add(SIS6326_GENERATED_REFRESH_OFF, "refresh off by %+.6f Hz: %.6f Hz for %.6f Hz", off, g.refresh,
                 refresh_);
+    else if (off != 0)  // six decimals would show it as +0.000000 or -0.000000
+      notes.add(SIS6326_GENERATED_REFRESH_OFF, "refresh off by less than 0.000001 Hz from %.6f Hz", refresh_);
   }
 };
 

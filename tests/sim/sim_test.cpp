@@ -453,6 +453,14 @@ TEST(SimTiming, SetsTheModelineAndShowsRequestedAgainstAchieved) {
   EXPECT_EQ(lineStarting(o.out, "Modeline"), "Modeline \"384x224_59.58\" 7.801572 384 400 432 496 224 235 238 264 -HSync -VSync");
 }
 
+TEST(SimTiming, TheAchievedModelineGivenBackNeedsNoCompromise) {
+  // Its clock, to six decimals, is the synthesizer's setting itself.
+  const Outcome o = runSim({"--timing", "7.801572 384 400 432 496 224 235 238 264 -HSync -VSync"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(lineStarting(o.out, "  refresh "), "  refresh        59.5795 Hz               59.5795 Hz, +0.0000 Hz");
+  EXPECT_EQ(lineStarting(o.out, "  compromise "), "  compromise     none");
+}
+
 TEST(SimTiming, ReportOnlySetsNothingAndShowsNoAchievedTiming) {
   const Outcome o = runSim({"--timing", MODELINE_384x224, "--info-only"});
   ASSERT_EQ(o.status, 0) << o.err;

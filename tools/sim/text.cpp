@@ -1,6 +1,7 @@
 #include "sim/text.h"
 
 #include <cinttypes>
+#include <cmath>
 
 #include "crtc/crtc.h"
 
@@ -181,6 +182,13 @@ std::string fixed(const char* fmt, double v) {
   return buf;
 }
 
+// achieved - requested, or 0 where it rounds to 0 at that many decimals,
+// so that no difference is shown as -0.0000.
+double shownDifference(double achieved, double requested, int decimals) {
+  const double d = achieved - requested;
+  return std::fabs(d) < 0.5 * std::pow(10.0, -decimals) ? 0 : d;
+}
+
 // The rows both requested-against-achieved tables share: a heading, then
 // refresh, line rate and pixel clock.
 class AgainstTable {
@@ -194,7 +202,7 @@ class AgainstTable {
   void rates(double refresh, double achievedRefresh, double lineKHz, double achievedLineKHz, double clock,
              double achievedClock) const {
     row("refresh", fixed("%.4f Hz", refresh),
-        fixed("%.4f Hz", achievedRefresh) + fixed(", %+.4f Hz", achievedRefresh - refresh));
+        fixed("%.4f Hz", achievedRefresh) + fixed(", %+.4f Hz", shownDifference(achievedRefresh, refresh, 4)));
     row("line rate", fixed("%.4f kHz", lineKHz), fixed("%.4f kHz", achievedLineKHz));
     row("pixel clock", fixed("%.6f MHz", clock), fixed("%.6f MHz", achievedClock));
   }
@@ -247,8 +255,9 @@ void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timi
   compromise("vertical total", r.v_total, a.v_total,
              a.interlace ? "lines a field: N lines a field make a frame total of 2N + 1, as X servers count it"
                          : lines);
-  if (a.pixel_clock != r.pixel_clock) {
-    fprintf(out, "  compromise     pixel clock %+.6f MHz (%s)\n", a.pixel_clock - r.pixel_clock,
+  // Clocks are given and shown to six decimals, as modelines carry them.
+  if (const double clockOff = shownDifference(a.pixel_clock, r.pixel_clock, 6); clockOff != 0) {
+    fprintf(out, "  compromise     pixel clock %+.6f MHz (%s)\n", clockOff,
             a.h_total == r.h_total ? "the synthesizer's nearest setting"
                                    : "the line rate kept with the total on the grid, on the synthesizer's nearest "
                                      "setting");
