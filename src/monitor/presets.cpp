@@ -3,7 +3,7 @@
 // the names of presets it combines.
 #include "monitor/presets.h"
 
-#include <cctype>
+#include "timing/timing.h"
 
 namespace lowscan {
 
@@ -66,14 +66,6 @@ const MonitorPreset MONITOR_PRESETS[] = {
 };
 // clang-format on
 const int MONITOR_PRESET_COUNT = int(sizeof MONITOR_PRESETS / sizeof MONITOR_PRESETS[0]);
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 const MonitorPreset* findMonitorPreset(std::string_view name) {
   for (const MonitorPreset& p : MONITOR_PRESETS)

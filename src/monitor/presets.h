@@ -18,9 +18,6 @@ extern const int MONITOR_PRESET_COUNT;
 // The preset of this name, in any case, or nullptr.
 const MonitorPreset* findMonitorPreset(std::string_view name);
 
-// ASCII letters compared in either case.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
-
 }  // namespace lowscan
 
 #endif

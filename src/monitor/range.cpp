@@ -13,6 +13,7 @@
 
 #include "monitor/presets.h"
 #include "sis6326_monitor.h"
+#include "timing/timing.h"
 
 namespace lowscan {
 

@@ -25,14 +25,6 @@ constexpr long MAX_POSITION = 65535;
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool IsNumberToken(std::string_view token);
 
 class Tokens {
@@ -127,7 +119,7 @@ extern "C" int SiS6326_ParseModeline(const char* text, SiS6326Timing* timing, ch
                                      size_t error_size) {
   Tokens tokens(text);
   std::string_view token = tokens.next();
-  if (SameWord(token, "modeline")) token = tokens.next();
+  if (lowscan::equalIgnoringCase(token, "modeline")) token = tokens.next();
   if (Quoted(token)) {
     if (!Closed(token)) return Refuse(error, error_size, "name %.*s: no closing quote",
                                       static_cast<int>(token.size()), token.data());
@@ -155,17 +147,17 @@ extern "C" int SiS6326_ParseModeline(const char* text, SiS6326Timing* timing, ch
   Polarity polarities[] = {{"+HSync", "-HSync", &t.hsync_negative}, {"+VSync", "-VSync", &t.vsync_negative}};
   for (; !token.empty(); token = tokens.next()) {
     const int shown = static_cast<int>(token.size());
-    if (SameWord(token, "Interlace")) {
+    if (lowscan::equalIgnoringCase(token, "Interlace")) {
       t.interlace = 1;
       continue;
     }
-    if (SameWord(token, "DoubleScan"))
+    if (lowscan::equalIgnoringCase(token, "DoubleScan"))
       return Refuse(error, error_size, "flag %.*s: refused, the driver programs no line doubling", shown,
                     token.data());
     bool known = false;
     for (Polarity& p : polarities) {
-      const bool positive = SameWord(token, p.positive);
-      if (!positive && !SameWord(token, p.negative)) continue;
+      const bool positive = lowscan::equalIgnoringCase(token, p.positive);
+      if (!positive && !lowscan::equalIgnoringCase(token, p.negative)) continue;
       if (p.given && *p.field != !positive)
         return Refuse(error, error_size, "flag %.*s: contradicts the %s before it", shown, token.data(),
                       positive ? p.negative : p.positive);

@@ -1,4 +1,6 @@
-// The timing record's own rules, and the one way refusals are written.
+// The timing record's own rules, the one way refusals are written, and
+// words compared in either case.
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
@@ -14,6 +16,14 @@ int Refuse(char* error, size_t size, const char* format, ...) {
     va_end(args);
   }
   return 0;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
 }
 
 namespace {

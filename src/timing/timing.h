@@ -4,6 +4,7 @@
 #define LOWSCAN_TIMING_TIMING_H
 
 #include <cstddef>
+#include <string_view>
 
 #include "sis6326_timing.h"
 
@@ -12,6 +13,9 @@ namespace lowscan {
 // Writes one refusal line into error (when there is one) and returns 0, the
 // public calls' refusal result.
 [[gnu::format(printf, 3, 4)]] int Refuse(char* error, size_t size, const char* format, ...);
+
+// ASCII letters compared in either case: flags, keywords and preset names.
+bool equalIgnoringCase(std::string_view a, std::string_view b);
 
 // The orders every timing keeps: each display end above 0, each sync after its
 // display end with a width of at least one, each total at least its sync end,
