@@ -13,8 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lowscan/model.h"
-#include "lowscan/platform.h"
+#include "model_mode.h"
 #include "sis6326_monitor.h"
 #include "sis6326_timing.h"
 
@@ -79,17 +78,9 @@ void Check(const Case& c) {
   }
   if (g.note_count < 0 || g.note_count > SIS6326_GENERATED_NOTES) Broken(c, "the notes fit their array");
 
-  lowscan::SiS6326Model::Config config;
-  config.lock = lowscan::SiS6326Model::Lock::Unlocked;
-  config.beam = lowscan::SiS6326Model::BeamClock::Stepping;
-  config.transcript = false;
-  lowscan::SiS6326Model chip(config);
-  lowscan::Platform* previous = lowscan::setPlatform(&chip);
-  const int set = SiS6326_SetMode(&g.mode);
-  lowscan::setPlatform(previous);
-  if (set != 1) Broken(c, "a generated mode is set");
+  lowscan::ModelTiming t;
+  if (!SetOnModel(g.mode, t)) Broken(c, "a generated mode is set");
 
-  const lowscan::ModelTiming t = chip.timing();
   const int fields = t.interlaced ? 2 : 1;
   if (t.hDispEnd < c.width || t.hDispEnd >= c.width + 8) Broken(c, "the width, up to the character grid");
   if (t.vDispEnd * fields < c.height || t.vDispEnd * fields > c.height + 1) Broken(c, "the height");

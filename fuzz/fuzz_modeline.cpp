@@ -12,8 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lowscan/model.h"
-#include "lowscan/platform.h"
+#include "model_mode.h"
 #include "sis6326.h"
 #include "sis6326_timing.h"
 
@@ -71,16 +70,8 @@ void Check(const std::string& text) {
   if (a.h_display % 8 || a.h_sync_start % 8 || a.h_sync_end % 8 || a.h_total % 8)
     Broken(text, "horizontal positions on the character grid");
 
-  lowscan::SiS6326Model::Config config;
-  config.lock = lowscan::SiS6326Model::Lock::Unlocked;
-  config.beam = lowscan::SiS6326Model::BeamClock::Stepping;
-  config.transcript = false;
-  lowscan::SiS6326Model chip(config);
-  lowscan::Platform* previous = lowscan::setPlatform(&chip);
-  const int set = SiS6326_SetMode(&mode);
-  lowscan::setPlatform(previous);
-  if (set != 1) Broken(text, "a built mode is set");
-  const lowscan::ModelTiming m = chip.timing();
+  lowscan::ModelTiming m;
+  if (!SetOnModel(mode, m)) Broken(text, "a built mode is set");
   const int f = a.interlace ? 2 : 1;  // an interlaced total is 2N + 1 for N lines a field
   if (m.hDispEnd != a.h_display || m.hSyncStart != a.h_sync_start || m.hSyncEnd != a.h_sync_end ||
       m.hTotal != a.h_total || m.vDispEnd * f != a.v_display || m.vSyncStart * f != a.v_sync_start ||
