@@ -143,7 +143,7 @@ void WriteTable(const Axis& h, const Axis& v, RegisterSetting* table) {
   const uint32_t hbe = uint32_t(h.blankEnd);
   const uint32_t cr07 = CR07_VTOTAL_B8.prep(vt >> 8) | CR07_VDISP_END_B8.prep(vde >> 8) |
                         CR07_VSYNC_START_B8.prep(vss >> 8) | CR07_VBLANK_START_B8.prep(vbs >> 8) |
-                        CR07_LINE_COMPARE_B8.prep(1) | CR07_VTOTAL_B9.prep(vt >> 9) |
+                        CR07_LINE_COMPARE_B8.prep<1>() | CR07_VTOTAL_B9.prep(vt >> 9) |
                         CR07_VDISP_END_B9.prep(vde >> 9) | CR07_VSYNC_START_B9.prep(vss >> 9);
   const struct {
     uint8_t index;
@@ -152,13 +152,13 @@ void WriteTable(const Axis& h, const Axis& v, RegisterSetting* table) {
       {CR00_HTOTAL, uint32_t(h.total - CR00_TOTAL_BIAS)},
       {CR01_HDISP_END, uint32_t(h.display - CR01_DISP_END_BIAS)},
       {CR02_HBLANK_START, uint32_t(h.blankStart)},
-      {CR03_HBLANK_END, CR03_RETRACE_ACCESS.prep(1) | CR03_HBLANK_END_LOW.prep(hbe)},
+      {CR03_HBLANK_END, CR03_RETRACE_ACCESS.prep<1>() | CR03_HBLANK_END_LOW.prep(hbe)},
       {CR04_HSYNC_START, uint32_t(h.syncStart)},
       {CR05_HSYNC_END, CR05_HBLANK_END_B5.prep(hbe >> 5) | CR05_HSYNC_END_LOW.prep(uint32_t(h.syncEnd))},
       {CR06_VTOTAL, vt},
       {CR07_OVERFLOW, cr07},
       {CR08_PRESET_ROW_SCAN, 0},
-      {CR09_MAX_SCAN_LINE, CR09_LINE_COMPARE_B9.prep(1) | CR09_VBLANK_START_B9.prep(vbs >> 9)},
+      {CR09_MAX_SCAN_LINE, CR09_LINE_COMPARE_B9.prep<1>() | CR09_VBLANK_START_B9.prep(vbs >> 9)},
       {CR10_VSYNC_START, vss},
       {CR11_VSYNC_END, CR11_VSYNC_END_LOW.prep(uint32_t(v.syncEnd))},  // CR00-CR07 left writable
       {CR12_VDISP_END, vde},

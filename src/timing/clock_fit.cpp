@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "clock/clock.h"
+#include "hw/sis.h"
 #include "modes/modes.h"
 #include "sis6326_timing.h"
 #include "timing/timing.h"
@@ -31,8 +32,9 @@ double ClockOf(int numerator, int denominator, int divider, int postscaler, int 
 
 namespace {
 
-constexpr int NUMERATOR_MAX = 128;
-constexpr int DENOMINATOR_MAX = 32;
+// SR2A and SR2B hold the numerator and the denominator less one.
+constexpr int NUMERATOR_MAX = int(sis::SR2A_VCLK_NUMERATOR_M1.max) + 1;
+constexpr int DENOMINATOR_MAX = int(sis::SR2B_VCLK_DENOMINATOR_M1.max) + 1;
 constexpr int DIVIDERS[] = {1, 2};
 constexpr int POSTSCALERS[] = {1, 2, 3, 4, 6, 8};
 constexpr int SEQDIVIDERS[] = {1, 2};
@@ -93,13 +95,14 @@ const FitTables& Tables() {
   return tables;
 }
 
-bool OneOf(int value, const int* list, size_t count) { return std::find(list, list + count, value) != list + count; }
+template <size_t N>
+bool OneOf(int value, const int (&list)[N]) { return std::find(list, list + N, value) != list + N; }
 
 }  // namespace
 
 bool ClockSettingInFitRange(int numerator, int denominator, int divider, int postscaler, int seqdivider) {
   return numerator >= 1 && numerator <= NUMERATOR_MAX && denominator >= 1 && denominator <= DENOMINATOR_MAX &&
-         OneOf(divider, DIVIDERS, 2) && OneOf(postscaler, POSTSCALERS, 6) && OneOf(seqdivider, SEQDIVIDERS, 2) &&
+         OneOf(divider, DIVIDERS) && OneOf(postscaler, POSTSCALERS) && OneOf(seqdivider, SEQDIVIDERS) &&
          StagesInSpan(Tables(), numerator, denominator, divider);
 }
 
