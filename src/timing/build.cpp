@@ -41,7 +41,6 @@ namespace lowscan {
 
 namespace {
 
-constexpr int CHAR_PIXELS = 8;
 constexpr int H_BORDER_CHARS = 1;
 constexpr int V_BORDER_LINES = 2;
 

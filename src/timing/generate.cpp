@@ -51,7 +51,6 @@ namespace lowscan {
 
 namespace {
 
-constexpr int CHAR_PIXELS = 8;
 constexpr int H_TUNE_CHARS = 4;    // horizontal totals tried either side of the ideal
 constexpr int V_TUNE_LINES = 2;    // vertical totals tried above the lowest that fits
 constexpr double INVISIBLE_HZ = 1e-4;

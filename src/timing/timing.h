@@ -10,6 +10,9 @@
 
 namespace lowscan {
 
+// The CRT controller's character: horizontal positions count in 8 pixels.
+inline constexpr int CHAR_PIXELS = 8;
+
 // Writes one refusal line into error (when there is one) and returns 0, the
 // public calls' refusal result.
 [[gnu::format(printf, 3, 4)]] int Refuse(char* error, size_t size, const char* format, ...);
