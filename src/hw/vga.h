@@ -18,9 +18,14 @@ inline constexpr uint16_t PORT_3C3 = 0x3C3;         // single-byte register, no 
 inline constexpr uint16_t SEQ_INDEX = 0x3C4;
 inline constexpr uint16_t SEQ_DATA = 0x3C5;
 inline constexpr uint16_t MISC_READ = 0x3CC;
+inline constexpr uint16_t GFX_INDEX = 0x3CE;
 inline constexpr uint16_t CRTC_INDEX = 0x3D4;
 inline constexpr uint16_t CRTC_DATA = 0x3D5;
 inline constexpr uint16_t INPUT_STATUS_1 = 0x3DA;   // read: also resets the attribute flip-flop
+// With Misc Output bit 0 clear the CRT controller and Input Status 1 answer
+// at 3Bx instead; the driver always uses 3Dx.
+inline constexpr uint16_t CRTC_INDEX_MONO = 0x3B4;
+inline constexpr uint16_t INPUT_STATUS_1_FROM_CRTC_INDEX = INPUT_STATUS_1 - CRTC_INDEX;
 
 // Input Status 1: 3 vertical retrace | 0 display disabled (either blank)
 inline constexpr Bit<3> IS1_VERTICAL_RETRACE{};
@@ -29,11 +34,12 @@ inline constexpr Bit<3> IS1_VERTICAL_RETRACE{};
 inline constexpr uint8_t ATTR_PALETTE_ADDRESS_SOURCE = 0x20;
 
 // Misc Output (write 0x3C2, read 0x3CC)
-//   7 VSYNC_NEG | 6 HSYNC_NEG | 5 4 | 3:2 CLOCK_SELECT | 1 | 0
+//   7 VSYNC_NEG | 6 HSYNC_NEG | 5 4 | 3:2 CLOCK_SELECT | 1 | 0 IO_COLOUR
 inline constexpr Bit<7> MISC_VSYNC_NEGATIVE{};
 inline constexpr Bit<6> MISC_HSYNC_NEGATIVE{};
 inline constexpr Field<3, 2> MISC_CLOCK_SELECT{};   // 00 25.175 MHz, 01 28.322 MHz, 11 internal
 inline constexpr uint8_t MISC_CLOCK_SELECT_INTERNAL = 3;  // the programmable synthesizer
+inline constexpr Bit<0> MISC_IO_COLOUR{};           // 1: CRTC and Input Status 1 at 3Dx, 0: at 3Bx
 
 // CRT controller indices
 inline constexpr uint8_t CR00_HTOTAL = 0x00;        // characters - 5

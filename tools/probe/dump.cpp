@@ -5,13 +5,14 @@
 #include <cstring>
 #include <sstream>
 
+#include "hw/sis.h"
+
 namespace lowscan::probe {
 
 namespace {
 
 constexpr const char* MAGIC = "lowscan chip dump";
 constexpr int ROW = 16;  // bytes per register row
-constexpr uint8_t SR05_READS_UNLOCKED = 0xA1;
 
 // The register files a dump gives, with their row key and size.
 struct FileSpec {
@@ -244,7 +245,7 @@ bool readDump(const std::string& text, const std::string& fileName, ChipDump& ou
   for (int f = 0; f < FILE_COUNT; ++f)
     for (int i = 0; i < FILES[f].count; ++i)
       if (!given[f][i]) return fail(regName(f, i) + " missing");
-  d.regs.unlocked = d.lock == SR05_READS_UNLOCKED;
+  d.regs.unlocked = d.lock == sis::SR05_UNLOCKED;
   (void)indexLine;  // the index line is optional: a dump without it keeps the power-on indices
   out = d;
   return true;

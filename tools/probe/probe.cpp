@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "hw/sis.h"
+#include "hw/vga.h"
+
 namespace lowscan::probe {
 
 namespace {
@@ -17,17 +20,8 @@ constexpr uint16_t VENDOR_SIS = 0x1039, DEVICE_6326 = 0x6326;
 constexpr uint16_t FLAG_CARRY = 0x0001;
 constexpr uint8_t CONFIG_OFFSETS[] = {0x00, 0x04, 0x08, 0x10, 0x14, 0x2C};
 
-// VGA ports
-constexpr uint16_t ATTR = 0x3C0, ATTR_READ = 0x3C1, SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5;
-constexpr uint16_t MISC_READ = 0x3CC, GFX_INDEX = 0x3CE, GFX_DATA = 0x3CF;
-constexpr uint16_t CRTC_COLOUR = 0x3D4, CRTC_MONO = 0x3B4;
-constexpr uint16_t STATUS_FROM_CRTC = 6;      // Input Status 1 at 3DAh / 3BAh
-constexpr uint8_t MISC_IO_COLOUR = 0x01;      // Misc Output bit 0
-constexpr uint8_t ATTR_SCREEN_ON = 0x20;      // attribute index bit 5
-constexpr uint8_t IS1_VRETRACE = 0x08;
-constexpr uint8_t SR05_LOCK = 0x05, SR05_UNLOCK_KEY = 0x86, SR05_READS_UNLOCKED = 0xA1;
-constexpr uint8_t CR20_LATCH = 0x20, CR1C_LINE_LOW = 0x1C, CR1D_LINE_HIGH = 0x1D;
-constexpr uint8_t CR1D_LINE_BITS = 0x07;
+using namespace vga;
+using sis::SR05_LOCK, sis::SR05_UNLOCK_KEY, sis::SR05_UNLOCKED;
 
 uint8_t ah(uint32_t eax) { return uint8_t(eax >> 8); }
 bool carry(const RealModeRegs& r) { return (r.flags & FLAG_CARRY) != 0; }
@@ -43,11 +37,12 @@ class Chip {
   }
   uint8_t crtc(uint8_t index) { return indexed(crtc_, index); }
   uint16_t crtcPort() const { return crtc_; }
-  uint16_t statusPort() const { return uint16_t(crtc_ + STATUS_FROM_CRTC); }
+  uint16_t statusPort() const { return uint16_t(crtc_ + INPUT_STATUS_1_FROM_CRTC_INDEX); }
+  bool inRetrace() { return IS1_VERTICAL_RETRACE.get(in(statusPort())) != 0; }
   int line() {
-    crtc(CR20_LATCH);
-    const int low = crtc(CR1C_LINE_LOW);
-    return low | (crtc(CR1D_LINE_HIGH) & CR1D_LINE_BITS) << 8;
+    crtc(CR20_LINE_COUNTER_LATCH);
+    const int low = crtc(CR1C_LINE_COUNTER_LOW);
+    return low | int(CR1D_LINE_COUNTER_HIGH_BITS.get(crtc(CR1D_LINE_COUNTER_HIGH))) << 8;
   }
 
  private:
@@ -97,11 +92,11 @@ bool findChip(Platform& bus, ChipDump& d, std::string& error) {
 
 void timeSyncs(Chip& chip, Clock& clock, const ProbeOptions& o, ChipDump& d) {
   const double start = clock.nowUs();
-  bool before = (chip.in(chip.statusPort()) & IS1_VRETRACE) != 0;
+  bool before = chip.inRetrace();
   double last = -1;
   int edges = 0;
   while (edges < o.syncs && clock.nowUs() - start < o.limitUs) {
-    const bool now = (chip.in(chip.statusPort()) & IS1_VRETRACE) != 0;
+    const bool now = chip.inRetrace();
     if (now && !before) {
       const double at = clock.nowUs();
       if (last >= 0) d.vsyncUs.push_back(at - last);
@@ -121,20 +116,20 @@ bool probeChip(Platform& bus, Clock& clock, const ProbeOptions& o, ChipDump& d, 
 
   ModelRegisters& r = d.regs;
   r.misc = bus.inportb(MISC_READ);
-  const bool colour = (r.misc & MISC_IO_COLOUR) != 0;
+  const bool colour = MISC_IO_COLOUR.get(r.misc) != 0;
   if (!colour && !o.monoPorts) {
     error = "the CRTC answers at 3B4h (Misc Output bit 0 clear), outside the ports this build opens";
     return false;
   }
-  Chip chip(bus, colour ? CRTC_COLOUR : CRTC_MONO);
+  Chip chip(bus, colour ? CRTC_INDEX : CRTC_INDEX_MONO);
 
   r.seqIndex = chip.in(SEQ_INDEX);
   r.crtcIndex = chip.in(chip.crtcPort());
   r.gfxIndex = chip.in(GFX_INDEX);
-  r.attrIndex = chip.in(ATTR);
+  r.attrIndex = chip.in(ATTR_INDEX_DATA);
 
   d.lock = chip.indexed(SEQ_INDEX, SR05_LOCK);
-  r.unlocked = d.lock == SR05_READS_UNLOCKED;
+  r.unlocked = d.lock == SR05_UNLOCKED;
   if (!r.unlocked) chip.out(SEQ_DATA, SR05_UNLOCK_KEY);
 
   for (int i = 0; i < int(sizeof r.seq); ++i) r.seq[i] = chip.indexed(SEQ_INDEX, uint8_t(i));
@@ -142,8 +137,8 @@ bool probeChip(Platform& bus, Clock& clock, const ProbeOptions& o, ChipDump& d, 
   for (int i = 0; i < int(sizeof r.gfx); ++i) r.gfx[i] = chip.indexed(GFX_INDEX, uint8_t(i));
   for (int i = 0; i < int(sizeof r.attr); ++i) {
     chip.in(chip.statusPort());
-    chip.out(ATTR, uint8_t(i | ATTR_SCREEN_ON));
-    r.attr[i] = chip.in(ATTR_READ);
+    chip.out(ATTR_INDEX_DATA, uint8_t(i | ATTR_PALETTE_ADDRESS_SOURCE));
+    r.attr[i] = chip.in(ATTR_DATA_READ);
   }
 
   if (o.samples > 0) {
@@ -169,7 +164,7 @@ bool probeChip(Platform& bus, Clock& clock, const ProbeOptions& o, ChipDump& d, 
   chip.out(chip.crtcPort(), r.crtcIndex);
   chip.out(GFX_INDEX, r.gfxIndex);
   chip.in(chip.statusPort());
-  chip.out(ATTR, r.attrIndex);
+  chip.out(ATTR_INDEX_DATA, r.attrIndex);
   chip.in(chip.statusPort());
   return true;
 }
