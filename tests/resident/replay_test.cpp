@@ -118,7 +118,7 @@ TEST_F(ReplayTest, ReplayAfterTheBiosModeSetGivesTheDriversChipState) {
     SiS6326Model replayed(LockedChip());
     test::Mode13Bios biosB(replayed);
     setPlatform(&biosB);
-    ASSERT_TRUE(setBiosMode(c.biosMode, error)) << error;
+    ASSERT_TRUE(setBiosMode(platform(), c.biosMode, error)) << error;
     const uint64_t biosAccesses = replayed.portAccesses();
     replayed.clearTranscript();
     replay(*loaded.find(c.biosMode), replayed);

@@ -1,5 +1,6 @@
 #include "mode/lowmode.h"
 
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "picture/display.h"
 #include "picture/png.h"
 #include "picture/vesa.h"
+#include "resident/record.h"
+#include "resident/table.h"
 #include "sim/measure.h"
 #include "sim/monitor.h"
 #include "sim/echo.h"
@@ -27,7 +30,15 @@ namespace lowscan::tool {
 
 namespace {
 
-enum LowmodeOption : int { OPT_FORCE = OPT_OWN, OPT_RESTORE, OPT_SAVE, OPT_VERBOSE, OPT_ADJUST, OPT_PREVIEW };
+enum LowmodeOption : int {
+  OPT_FORCE = OPT_OWN,
+  OPT_RESTORE,
+  OPT_SAVE,
+  OPT_VERBOSE,
+  OPT_ADJUST,
+  OPT_PREVIEW,
+  OPT_RESIDENT
+};
 
 constexpr OptionSpec OWN_OPTIONS[] = {
     {"force", OPT_FORCE, Argument::None, false, nullptr},
@@ -36,6 +47,7 @@ constexpr OptionSpec OWN_OPTIONS[] = {
     {"verbose", OPT_VERBOSE, Argument::None, false, nullptr},
     {"adjust", OPT_ADJUST, Argument::None, false, nullptr},
     {"preview", OPT_PREVIEW, Argument::Required, false, nullptr},
+    {"resident", OPT_RESIDENT, Argument::None, false, nullptr},
 };
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
@@ -43,6 +55,9 @@ constexpr const char* LEAST_MONITOR = "generic_15";  // the most forgiving consu
 // The chip's centring steps: a character (8 pixels) and a line.
 constexpr int CENTRE_STEP_X = 8, CENTRE_STEP_Y = 1;
 constexpr const char* DEFAULT_ADJUST_PROFILE = "adjusted";
+constexpr const char* RESIDENT_TABLE_NAME = "LOWSCAN.TBL";  // where LOWTSR.COM looks, beside it
+constexpr const char* RESIDENT_HINT =
+    "Map BIOS modes to lowscan modes in lowscan.ini: [resident], then lines such as '13 = 320x240'.";
 
 const char* helpText() {
   return "Usage: lowmode [OPTION]...\n"
@@ -99,6 +114,11 @@ const char* helpText() {
          "  --preview FILE           with --adjust on the simulated chip: the picture the\n"
          "                           tube shows, as a PNG, after every step\n"
          "Other:\n"
+         "  --resident               record the modes that [resident] in lowscan.ini maps\n"
+         "                           to BIOS modes ('13 = 320x240', '101 = PROFILE') into\n"
+         "                           LOWSCAN.TBL beside it, for LOWTSR.COM; each is checked\n"
+         "                           against the monitor first (takes --config, --monitor,\n"
+         "                           --tolerance, --force and --verbose)\n"
          "  --restore                put back the mode saved before the last mode set\n"
          "  --verbose                add the driver's own log to the report\n"
          "  -h, --help, /?           show this help\n"
@@ -159,12 +179,72 @@ class Session {
   void preview();
   Key nextKey();
 
+  // The monitor's verdict on a rehearsed signal, or without a monitor
+  // generic_15's for a timing of the user's own; sets monitor_ and tolerance_.
+  struct Verdict {
+    bool refused = false;  // out of range and not forced
+    std::string text;      // "arcade_15: fits"
+    std::string refusal;   // "refused: ... does not fit ...: ..."
+    std::string hint;
+    std::string warning;   // forced or tolerated
+  };
+  Verdict judge(const Signal& signal, const std::string& name, bool custom);
+
   int restore();
+  int resident();
   int save(const std::vector<Given>& merged);
   int set();
 };
 
 }  // namespace
+
+// What --resident takes besides itself: the monitor, where the file is, and
+// how much to say. The modes come from the file.
+bool residentOption(int id) {
+  return id == OPT_RESIDENT || id == OPT_CONFIG || id == OPT_MONITOR || id == OPT_TOLERANCE || id == OPT_FORCE ||
+         id == OPT_VERBOSE;
+}
+
+// A BIOS mode as [resident] names it: hex digits, an 'h' after them allowed;
+// 0-7F (AH=00h's modes) or 100-1FF (VESA's).
+bool parseBiosMode(const std::string& text, uint16_t& mode) {
+  std::string digits = text;
+  if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.pop_back();
+  if (digits.empty() || digits.size() > 3) return false;
+  unsigned value = 0;
+  for (char ch : digits) {
+    const int d = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                  : std::isxdigit(static_cast<unsigned char>(ch))
+                      ? std::tolower(static_cast<unsigned char>(ch)) - 'a' + 10
+                      : -1;
+    if (d < 0) return false;
+    value = value * 16 + unsigned(d);
+  }
+  if (value > 0x7F && (value < 0x100 || value > RESIDENT_MAX_BIOS_MODE)) return false;
+  mode = uint16_t(value);
+  return true;
+}
+
+std::string hexMode(uint16_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%Xh", mode);
+  return text;
+}
+
+// The BIOS mode in force: VESA's 4F03h, else AH=0Fh.
+bool currentBiosMode(uint16_t& mode) {
+  RealModeRegs r{};
+  r.eax = 0x4F03;
+  if (platform().realModeInterrupt(VIDEO_BIOS_VECTOR, r) == 0 && (r.eax & 0xFFFF) == 0x004F) {
+    mode = uint16_t(r.ebx & RESIDENT_MAX_BIOS_MODE);
+    return true;
+  }
+  r = {};
+  r.eax = 0x0F00;
+  if (platform().realModeInterrupt(VIDEO_BIOS_VECTOR, r) != 0) return false;
+  mode = uint16_t(r.eax & 0x7F);
+  return true;
+}
 
 LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings& where) {
   LowmodeRequest r;
@@ -182,6 +262,11 @@ LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings&
       if (r.given.size() > 1) throw OptionFailure{"--restore takes no other options"};
       return r;
     }
+    if (given(OPT_RESIDENT))
+      for (const Given& g : r.given)
+        if (!residentOption(g.spec->id))
+          throw OptionFailure{"--resident takes its modes from [resident] in lowscan.ini; " + optionName(*g.spec) +
+                              " does not go with it"};
     if (given(OPT_PROFILES) && r.given.size() > (given(OPT_CONFIG) ? 2u : 1u))
       throw OptionFailure{"--profiles only lists the profiles; it takes --config alone"};
     if (given(OPT_SAVE) && given(OPT_FORCE) && !given(OPT_ADJUST))
@@ -224,6 +309,7 @@ int Session::run(int argc, char** argv) {
     return EXIT_SET;
   }
   if (given(OPT_RESTORE)) return restore();
+  if (given(OPT_RESIDENT)) return resident();
   if (given(OPT_PROFILES)) {
     std::fputs(profilesText(config_).c_str(), c_.out);
     return EXIT_SET;
@@ -259,6 +345,130 @@ int Session::restore() {
   return EXIT_SET;
 }
 
+// --resident: each BIOS mode [resident] maps, rehearsed and judged against
+// the monitor like a mode set, then on the chip: the BIOS mode set, the
+// driver's mode set recorded on top of it. The BIOS mode in force before is
+// set again at the end, and the table goes beside lowscan.ini, where
+// LOWTSR.COM looks for it when both stand beside the programs.
+int Session::resident() {
+  const std::string where = config_.path.empty() ? "lowscan.ini" : config_.path;
+  if (!config_.found) return fail(EXIT_BAD_INPUT, "--resident: no " + where + " to read [resident] from", RESIDENT_HINT);
+  struct Mapping {
+    uint16_t biosMode = 0;
+    std::string text;
+    int line = 0;
+    ModeOptions options;
+  };
+  std::vector<Mapping> mappings;
+  const OptionSpec* modeOption = findSharedOption("mode");
+  for (const IniLine& l : config_.file.lines) {
+    if (l.kind != IniLine::Kind::Key || l.section != "resident") continue;
+    FileError e{config_.path, l.number, ""};
+    Mapping m;
+    m.text = l.value;
+    m.line = l.number;
+    if (!parseBiosMode(l.key, m.biosMode)) {
+      e.reason = "'" + safeMessage(l.key) + "' is not a BIOS mode (hex: 0-7F, or 100-1FF for VESA)";
+      return fail(EXIT_BAD_INPUT, e.str(), RESIDENT_HINT);
+    }
+    for (const Mapping& earlier : mappings)
+      if (earlier.biosMode == m.biosMode) {
+        e.reason = "BIOS mode " + hexMode(m.biosMode) + " is mapped twice (first at line " +
+                   std::to_string(earlier.line) + ")";
+        return fail(EXIT_BAD_INPUT, e.str(), "");
+      }
+    const Profile* profile = config_.profile(l.value);
+    std::vector<Given> request;
+    if (profile) {
+      request = profileThenCommandLine(*profile, given_);
+    } else {
+      request = {Given{modeOption, l.value, true}};
+      request.insert(request.end(), given_.begin(), given_.end());
+    }
+    try {
+      for (const Given& g : request) applyOption(g, m.options);
+      checkModeRequest(request);
+      applyConfigMonitor(config_, given_, m.options);
+      finishModeOptions(m.options, request);
+    } catch (const OptionFailure& f) {
+      e.reason = profile ? "profile '" + l.value + "': " + safeMessage(f.message)
+                         : "'" + safeMessage(l.value) + "' is neither a profile nor a catalogue mode: " +
+                               safeMessage(f.message);
+      return fail(EXIT_BAD_INPUT, e.str(), "");
+    }
+    mappings.push_back(std::move(m));
+  }
+  if (mappings.empty()) return fail(EXIT_BAD_INPUT, "--resident: no BIOS modes in [resident] of " + where, RESIDENT_HINT);
+
+  uint16_t active = 0;
+  const bool knowActive = currentBiosMode(active);
+  ResidentTable table;
+  int left = 0;
+  for (Mapping& m : mappings) {
+    const std::string which = "BIOS mode " + hexMode(m.biosMode) + " ('" + m.text + "')";
+    options_ = m.options;
+    const SiS6326Mode* custom = options_.customMode();
+    // The rehearsal after the same BIOS mode set where the simulated chip's
+    // BIOS has it (the timing does not depend on it).
+    SiS6326Model rehearsal(chipConfig(false));
+    std::string why;
+    setBiosMode(rehearsal, m.biosMode, why);
+    const RunRecord run = runDriver(rehearsal, options_.host, 0, {}, nullptr, custom);
+    if (!run.modeSet()) {
+      std::fprintf(c_.err, "lowmode: %s: no mode fits the request; not recorded\n", which.c_str());
+      ++left;
+      continue;
+    }
+    const Signal signal = measureSignal(run.after);
+    const std::string name = signalName(signal);
+    const Verdict v = judge(signal, name, custom != nullptr);
+    if (v.refused) {
+      std::fprintf(c_.err, "lowmode: %s: %s; not recorded\n", which.c_str(), v.refusal.c_str());
+      ++left;
+      continue;
+    }
+    if (!v.warning.empty()) std::fprintf(c_.err, "lowmode: warning: %s: %s\n", which.c_str(), v.warning.c_str());
+    if (table.monitor.empty() && monitor_) {
+      for (const std::string& text : monitor_->given) table.monitor += (table.monitor.empty() ? "" : "; ") + text;
+    }
+
+    ResidentMode recorded;
+    const auto modeSet = [&](std::string& reason) {
+      applySettings(options_.host);
+      clearSavedModeState();
+      if (detectSiS6326() != 1) return reason = "no SiS 6326 found", false;
+      errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
+      const int result = custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz();
+      errorlog = nullptr;
+      if (result != 1) return reason = "the driver did not set " + name, false;
+      return true;
+    };
+    if (!recordBiosModeSet(m.biosMode, modeSet, recorded, why)) {
+      std::fprintf(c_.err, "lowmode: %s: %s; not recorded\n", which.c_str(), why.c_str());
+      ++left;
+      continue;
+    }
+    std::fprintf(c_.out, "lowmode: %s: %s recorded, %zu steps; %s\n", which.c_str(), name.c_str(),
+                 recorded.steps.size(), v.text.c_str());
+    table.modes.push_back(std::move(recorded));
+  }
+  std::string why;
+  if (knowActive && !table.modes.empty() && !setBiosMode(platform(), active, why))
+    std::fprintf(c_.err, "lowmode: warning: BIOS mode %s not set again: %s\n", hexMode(active).c_str(), why.c_str());
+  if (table.modes.empty()) return fail(EXIT_REFUSED, "--resident: no BIOS mode recorded; no table written", "");
+
+  const size_t slash = config_.path.find_last_of("/\\:");
+  const std::string path =
+      (slash == std::string::npos ? std::string() : config_.path.substr(0, slash + 1)) + RESIDENT_TABLE_NAME;
+  std::string bytes;
+  if (!encodeResidentTable(table, bytes, why) || !writeFileAtomically(path, bytes, why))
+    return fail(EXIT_BAD_INPUT, "--resident: " + why + "; no table written", "");
+  std::fprintf(c_.out, "lowmode: wrote %zu BIOS mode%s to %s, checked against %s; LOWTSR.COM loads it\n",
+               table.modes.size(), table.modes.size() == 1 ? "" : "s", path.c_str(),
+               table.monitor.empty() ? "no monitor (catalogue modes)" : table.monitor.c_str());
+  return left ? EXIT_REFUSED : EXIT_SET;
+}
+
 int Session::save(const std::vector<Given>& merged) {
   const std::string name = last(OPT_SAVE)->value;
   if (!validProfileName(name))
@@ -291,54 +501,10 @@ int Session::set() {
   const Signal signal = measureSignal(run.after);
   const std::string name = signalName(signal);
 
-  // The monitor's verdict, or without one generic_15 for a timing of the user's own.
-  const bool force = given(OPT_FORCE);
-  std::optional<Monitor> monitor = options_.monitor;
-  double tolerance = options_.tolerancePercent;
-  if (!monitor && custom) {
-    Monitor least;
-    std::string why;
-    addMonitor(LEAST_MONITOR, least, why);
-    monitor = least;
-    tolerance = 0;
-  }
-  monitor_ = monitor;
-  tolerance_ = tolerance;
-  std::string verdict = "no monitor given, a catalogue mode";
-  if (monitor) {
-    const std::string monitorName = monitor->name();
-    const MonitorCheck check = checkMonitor(*monitor, signal, tolerance);
-    std::string outside;
-    for (const LimitResult& l : check.limits)
-      if (l.verdict == SIS6326_VERDICT_OUT)
-        outside += (outside.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range +
-                   (l.distance == "-" ? "" : ", " + l.distance) + ")";
-    if (!check.fits() && !force) {
-      const std::string whose = options_.monitor ? "" : " (no monitor given: the least a monitor takes)";
-      return fail(EXIT_REFUSED,
-                  "refused: " + name + " does not fit " + monitorName + whose + ": " + outside +
-                      "; nothing was written",
-                  options_.monitor ? "Give the monitor's real range with --monitor, or --force to set it anyway."
-                                   : "Give your monitor with --monitor (or in lowscan.ini), or --force.");
-    }
-    if (!check.fits()) {
-      std::fprintf(c_.err, "lowmode: warning: forced past %s: %s\n", monitorName.c_str(), outside.c_str());
-      verdict = monitorName + ": out (" + check.notFitting() + "), forced";
-    } else {
-      std::string tolerated;
-      for (const LimitResult& l : check.limits)
-        if (l.verdict == SIS6326_VERDICT_NEAR)
-          tolerated += (tolerated.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range + ", " +
-                       l.distance + ")";
-      if (!tolerated.empty()) {
-        std::fprintf(c_.err, "lowmode: warning: outside %s within the %g%% tolerance: %s\n", monitorName.c_str(),
-                     tolerance, tolerated.c_str());
-        verdict = monitorName + ": near, within the tolerance";
-      } else {
-        verdict = monitorName + ": fits";
-      }
-    }
-  }
+  const Verdict v = judge(signal, name, custom != nullptr);
+  if (v.refused) return fail(EXIT_REFUSED, v.refusal + "; nothing was written", v.hint);
+  if (!v.warning.empty()) std::fprintf(c_.err, "lowmode: warning: %s\n", v.warning.c_str());
+  const std::string& verdict = v.text;
 
   // The real chip: in the VESA mode asked for, found, its registers saved,
   // then the mode set.
@@ -406,6 +572,56 @@ int Session::set() {
   if (options_.pattern) drawPattern();
   if (given(OPT_ADJUST)) return adjust();
   return EXIT_SET;
+}
+
+Session::Verdict Session::judge(const Signal& signal, const std::string& name, bool custom) {
+  const bool force = given(OPT_FORCE);
+  std::optional<Monitor> monitor = options_.monitor;
+  double tolerance = options_.tolerancePercent;
+  if (!monitor && custom) {
+    Monitor least;
+    std::string why;
+    addMonitor(LEAST_MONITOR, least, why);
+    monitor = least;
+    tolerance = 0;
+  }
+  monitor_ = monitor;
+  tolerance_ = tolerance;
+  Verdict v;
+  v.text = "no monitor given, a catalogue mode";
+  if (!monitor) return v;
+  const std::string monitorName = monitor->name();
+  const MonitorCheck check = checkMonitor(*monitor, signal, tolerance);
+  std::string outside;
+  for (const LimitResult& l : check.limits)
+    if (l.verdict == SIS6326_VERDICT_OUT)
+      outside += (outside.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range +
+                 (l.distance == "-" ? "" : ", " + l.distance) + ")";
+  if (!check.fits() && !force) {
+    const std::string whose = options_.monitor ? "" : " (no monitor given: the least a monitor takes)";
+    v.refused = true;
+    v.refusal = "refused: " + name + " does not fit " + monitorName + whose + ": " + outside;
+    v.hint = options_.monitor ? "Give the monitor's real range with --monitor, or --force to set it anyway."
+                              : "Give your monitor with --monitor (or in lowscan.ini), or --force.";
+    return v;
+  }
+  if (!check.fits()) {
+    v.warning = "forced past " + monitorName + ": " + outside;
+    v.text = monitorName + ": out (" + check.notFitting() + "), forced";
+    return v;
+  }
+  std::string tolerated;
+  for (const LimitResult& l : check.limits)
+    if (l.verdict == SIS6326_VERDICT_NEAR)
+      tolerated += (tolerated.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range + ", " +
+                   l.distance + ")";
+  if (!tolerated.empty()) {
+    v.warning = "outside " + monitorName + " within the " + format("%g", tolerance) + "% tolerance: " + tolerated;
+    v.text = monitorName + ": near, within the tolerance";
+  } else {
+    v.text = monitorName + ": fits";
+  }
+  return v;
 }
 
 // The setting rehearsed on a simulated chip of its own and judged against

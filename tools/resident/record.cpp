@@ -22,7 +22,7 @@ std::string modeName(uint16_t biosMode) {
 
 }  // namespace
 
-bool setBiosMode(uint16_t biosMode, std::string& error) {
+bool setBiosMode(Platform& platform, uint16_t biosMode, std::string& error) {
   RealModeRegs regs{};
   const bool vesa = biosMode >= FIRST_VESA_MODE;
   if (vesa) {
@@ -31,7 +31,7 @@ bool setBiosMode(uint16_t biosMode, std::string& error) {
   } else {
     regs.eax = biosMode;  // AH=00h: set mode AL
   }
-  if (platform().realModeInterrupt(VIDEO_BIOS_VECTOR, regs) != 0) {
+  if (platform.realModeInterrupt(VIDEO_BIOS_VECTOR, regs) != 0) {
     error = "no video BIOS to set mode " + modeName(biosMode);
     return false;
   }
@@ -45,7 +45,7 @@ bool setBiosMode(uint16_t biosMode, std::string& error) {
   // AH=00h answers nothing: the mode the BIOS reports now (AH=0Fh) tells.
   RealModeRegs current{};
   current.eax = GET_MODE << 8;
-  if (platform().realModeInterrupt(VIDEO_BIOS_VECTOR, current) != 0 ||
+  if (platform.realModeInterrupt(VIDEO_BIOS_VECTOR, current) != 0 ||
       (current.eax & CURRENT_MODE_BITS) != biosMode) {
     error = "the video BIOS did not set mode " + modeName(biosMode);
     return false;
@@ -59,7 +59,7 @@ bool recordBiosModeSet(uint16_t biosMode, const std::function<bool(std::string&)
     error = "BIOS mode " + modeName(biosMode) + " is past " + modeName(RESIDENT_MAX_BIOS_MODE);
     return false;
   }
-  if (!setBiosMode(biosMode, error)) return false;
+  if (!setBiosMode(platform(), biosMode, error)) return false;
   RecordingPlatform recorder(platform());
   Platform* previous = setPlatform(&recorder);
   const bool set = modeSet(error);
