@@ -6,6 +6,8 @@
 #include "hw/hw.h"
 #include "hw/sis.h"
 #include "hw/vga.h"
+#include "lowscan/platform.h"
+#include "probe/chip.h"
 
 namespace lowscan::tool {
 
@@ -26,21 +28,24 @@ bool isClockRegister(uint8_t index) {
 
 uint8_t withClockSet(uint8_t sr38, uint8_t set) { return uint8_t(sis::SR38_CLOCK_REGISTER_SET.put(sr38, set)); }
 
-uint8_t readRegister(const RegisterRef& r) {
+// Reads go through the probe's register reads, the CRTC where the driver
+// programs it.
+uint8_t readRegister(probe::Chip& chip, const RegisterRef& r) {
   switch (r.file) {
     case File::Misc:
-      return uint8_t(_in(vga::MISC_READ));
+      return chip.in(vga::MISC_READ);
     case File::Sequencer:
-      return uint8_t(GetSeqData(r.index));
+      return chip.indexed(vga::SEQ_INDEX, r.index);
     case File::Crtc:
-      return uint8_t(GetCrtcData(r.index));
+      return chip.crtc(r.index);
     case File::Clock: {
-      const int sr38 = GetSeqData(sis::SR38_CLOCK_SELECT);
-      if (sis::SR38_CLOCK_REGISTER_SET.get(uint32_t(sr38)) == r.set) return uint8_t(GetSeqData(r.index));
-      SetSeqData(sis::SR38_CLOCK_SELECT, withClockSet(uint8_t(sr38), r.set));
-      const int value = GetSeqData(r.index);
-      SetSeqData(sis::SR38_CLOCK_SELECT, sr38);
-      return uint8_t(value);
+      const uint8_t sr38 = chip.indexed(vga::SEQ_INDEX, sis::SR38_CLOCK_SELECT);
+      if (sis::SR38_CLOCK_REGISTER_SET.get(sr38) == r.set) return chip.indexed(vga::SEQ_INDEX, r.index);
+      chip.out(vga::SEQ_DATA, withClockSet(sr38, r.set));
+      const uint8_t value = chip.indexed(vga::SEQ_INDEX, r.index);
+      chip.out(vga::SEQ_INDEX, sis::SR38_CLOCK_SELECT);
+      chip.out(vga::SEQ_DATA, sr38);
+      return value;
     }
   }
   return 0;
@@ -129,18 +134,23 @@ std::vector<RegisterRef> registersWritten(const std::vector<ModelEvent>& transcr
   return refs;
 }
 
-bool extendedRegistersLocked() { return GetSeqData(sis::SR05_LOCK) == SR05_READS_LOCKED; }
+namespace {
+probe::Chip driversChip() { return probe::Chip(platform(), vga::CRTC_INDEX); }
+}  // namespace
+
+bool extendedRegistersLocked() { return driversChip().indexed(vga::SEQ_INDEX, sis::SR05_LOCK) == SR05_READS_LOCKED; }
 
 void lockExtendedRegisters() { SetSeqData(sis::SR05_LOCK, SR05_LOCKS); }
 
 uint8_t currentClockSet() {
-  return uint8_t(sis::SR38_CLOCK_REGISTER_SET.get(uint32_t(GetSeqData(sis::SR38_CLOCK_SELECT))));
+  return uint8_t(sis::SR38_CLOCK_REGISTER_SET.get(driversChip().indexed(vga::SEQ_INDEX, sis::SR38_CLOCK_SELECT)));
 }
 
 std::vector<SavedRegister> readRegisters(const std::vector<RegisterRef>& refs, bool locked) {
   std::vector<SavedRegister> saved;
   saved.push_back({{File::Sequencer, sis::SR05_LOCK, 0}, locked ? SR05_READS_LOCKED : sis::SR05_UNLOCKED});
-  for (const RegisterRef& r : refs) saved.push_back({r, readRegister(r)});
+  probe::Chip chip = driversChip();
+  for (const RegisterRef& r : refs) saved.push_back({r, readRegister(chip, r)});
   return saved;
 }
 

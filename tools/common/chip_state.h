@@ -3,8 +3,8 @@
 //
 // Which registers a mode set changes is learnt from a rehearsal of the same
 // set on the simulated chip: every register the driver wrote there, in the
-// order it first wrote it. Those are read from the chip through the
-// driver's own register access, kept in a small text file (written
+// order it first wrote it. Those are read from the chip with the chip
+// probe's register reads (probe/chip.h), kept in a small text file (written
 // atomically), and written back in an order the chip accepts: the CRTC
 // protection lifted first and CR11 last, each clock register in the clock
 // register set it belongs to.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "chip.h"
 #include "hw/sis.h"
 #include "hw/vga.h"
 
@@ -25,30 +26,6 @@ using sis::SR05_LOCK, sis::SR05_UNLOCK_KEY, sis::SR05_UNLOCKED;
 
 uint8_t ah(uint32_t eax) { return uint8_t(eax >> 8); }
 bool carry(const RealModeRegs& r) { return (r.flags & FLAG_CARRY) != 0; }
-
-class Chip {
- public:
-  Chip(Platform& bus, uint16_t crtc) : bus_(bus), crtc_(crtc) {}
-  uint8_t in(uint16_t port) { return bus_.inportb(port); }
-  void out(uint16_t port, uint8_t value) { bus_.outportb(port, value); }
-  uint8_t indexed(uint16_t indexPort, uint8_t index) {
-    out(indexPort, index);
-    return in(uint16_t(indexPort + 1));
-  }
-  uint8_t crtc(uint8_t index) { return indexed(crtc_, index); }
-  uint16_t crtcPort() const { return crtc_; }
-  uint16_t statusPort() const { return uint16_t(crtc_ + INPUT_STATUS_1_FROM_CRTC_INDEX); }
-  bool inRetrace() { return IS1_VERTICAL_RETRACE.get(in(statusPort())) != 0; }
-  int line() {
-    crtc(CR20_LINE_COUNTER_LATCH);
-    const int low = crtc(CR1C_LINE_COUNTER_LOW);
-    return low | int(CR1D_LINE_COUNTER_HIGH_BITS.get(crtc(CR1D_LINE_COUNTER_HIGH))) << 8;
-  }
-
- private:
-  Platform& bus_;
-  uint16_t crtc_;
-};
 
 bool findChip(Platform& bus, ChipDump& d, std::string& error) {
   RealModeRegs r{};
