@@ -8,6 +8,7 @@
 // precision: its low three bits are the skew, the rest is CR04.
 
 #include "crtc/crtc.h"
+#include "crtc/positions.h"
 #include "crtc/slices.h"
 #include "entry/log.h"
 #include "hw/hw.h"
@@ -18,21 +19,7 @@ namespace lowscan {
 
 namespace {
 
-using enum RegisterFile;
-
 constexpr unsigned PIXELS_PER_CHAR_SHIFT = 3;  // blank and sync positions: 8-pixel characters
-constexpr int CR00_TOTAL_BIAS = 5;
-constexpr int CR01_DISP_END_BIAS = 1;
-
-// The blank end keeps six bits of its character position: bits 4:0 in CR03,
-// bit 5 in CR05. The chip compares only those, so the blank lasts 1 to 64
-// characters. SR12 bit 4 extends it by a seventh bit, which the end search
-// does not use.
-constexpr Field<5, 0> HBLANK_END_KEPT_BITS{};
-constexpr Slice HBLANK_END_LOW[] = {
-    part(Crtc, vga::CR03_HBLANK_END, vga::CR03_HBLANK_END_LOW, 0),
-    part(Crtc, vga::CR05_HSYNC_END, vga::CR05_HBLANK_END_B5, 5),
-};
 
 int characterWidth() {
   return sis::SR01_CHAR_8_DOTS.get(static_cast<uint32_t>(GetSeqData(sis::SR01_CLOCKING_MODE))) ? 8 : 9;

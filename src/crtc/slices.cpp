@@ -42,4 +42,8 @@ void scatter(std::span<const Slice> slices, uint32_t value) {
   }
 }
 
+void scatterInto(std::span<const Slice> slices, uint32_t value, uint8_t* image) {
+  for (const Slice& s : slices) image[s.index] = static_cast<uint8_t>(s.put(image[s.index], value >> s.valueLo));
+}
+
 }  // namespace lowscan

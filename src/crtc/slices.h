@@ -54,6 +54,10 @@ constexpr Slice sole(RegisterFile file, uint8_t index, Field<Hi, Lo>, unsigned v
 uint32_t gather(std::span<const Slice> slices);
 // Bits of value that no slice holds are dropped.
 void scatter(std::span<const Slice> slices, uint32_t value);
+// The same placement into an image of one register file, indexed by register
+// index, with no port access: for tables written to the chip later. Bits of
+// the image outside the slices are kept.
+void scatterInto(std::span<const Slice> slices, uint32_t value, uint8_t* image);
 
 // The first position after start whose low bits (lowMask, a run of ones from
 // bit 0) equal low: how the chip finds an end that its registers keep only as

@@ -1,46 +1,16 @@
 // Vertical timing as line numbers.
 //
-// Each start value has ten bits: a low byte of its own plus bits 8 and 9 in the
-// overflow register CR07 (the blank start's bit 9 sits in CR09 instead). The
-// lists below are in the order the bytes are read and written. The extended
-// vertical bits of SR0A are kept zero, so ten bits are all there is.
+// Each start value has ten bits (crtc/positions.h). The extended vertical
+// bits of SR0A are kept zero, so ten bits are all there is.
 #include "crtc/crtc.h"
+#include "crtc/positions.h"
 #include "crtc/slices.h"
 #include "hw/hw.h"
 #include "hw/vga.h"
 
 namespace lowscan {
 
-namespace {
-
-using enum RegisterFile;
 using namespace vga;
-
-constexpr int VTOTAL_BIAS = 2;
-constexpr int VDISP_END_BIAS = 1;
-
-constexpr Slice VTOTAL[] = {
-    sole(Crtc, CR06_VTOTAL, WHOLE_REGISTER, 0),
-    part(Crtc, CR07_OVERFLOW, CR07_VTOTAL_B8, 8),
-    part(Crtc, CR07_OVERFLOW, CR07_VTOTAL_B9, 9),
-};
-constexpr Slice VDISP_END[] = {
-    sole(Crtc, CR12_VDISP_END, WHOLE_REGISTER, 0),
-    part(Crtc, CR07_OVERFLOW, CR07_VDISP_END_B8, 8),
-    part(Crtc, CR07_OVERFLOW, CR07_VDISP_END_B9, 9),
-};
-constexpr Slice VSYNC_START[] = {
-    sole(Crtc, CR10_VSYNC_START, WHOLE_REGISTER, 0),
-    part(Crtc, CR07_OVERFLOW, CR07_VSYNC_START_B8, 8),
-    part(Crtc, CR07_OVERFLOW, CR07_VSYNC_START_B9, 9),
-};
-constexpr Slice VBLANK_START[] = {
-    sole(Crtc, CR15_VBLANK_START, WHOLE_REGISTER, 0),
-    part(Crtc, CR07_OVERFLOW, CR07_VBLANK_START_B8, 8),
-    part(Crtc, CR09_MAX_SCAN_LINE, CR09_VBLANK_START_B9, 9),
-};
-
-}  // namespace
 
 int GetVTotal() { return static_cast<int>(gather(VTOTAL)) + VTOTAL_BIAS; }
 

@@ -32,6 +32,7 @@
 // display end lies before its sync start, so it needs no check of its own.
 #include <algorithm>
 
+#include "crtc/positions.h"
 #include "crtc/slices.h"
 #include "hw/vga.h"
 #include "sis6326_timing.h"
@@ -44,15 +45,10 @@ namespace {
 constexpr int H_BORDER_CHARS = 1;
 constexpr int V_BORDER_LINES = 2;
 
-constexpr int CR00_TOTAL_BIAS = 5;  // CR00 holds the total in characters - 5
-constexpr int CR01_DISP_END_BIAS = 1;
-constexpr int VTOTAL_BIAS = 2;      // CR06 and its overflow bits hold the total - 2
-constexpr int VDISP_END_BIAS = 1;
-
 constexpr int H_POSITION_MAX = int(WHOLE_REGISTER.max);         // characters, CR02 and CR04
 constexpr int H_TOTAL_MAX = H_POSITION_MAX + CR00_TOTAL_BIAS;   // characters
 constexpr int H_SYNC_MAX = int(vga::CR05_HSYNC_END_LOW.max) + 1;  // characters
-constexpr int H_BLANK_MAX = 64;                                   // characters: six bits, CR03 and CR05 bit 7
+constexpr int H_BLANK_MAX = int(HBLANK_END_KEPT_BITS.max) + 1;   // characters: CR03 and CR05 bit 7
 constexpr int V_POSITION_MAX = 1023;                              // lines: ten bits
 constexpr int V_TOTAL_MAX = V_POSITION_MAX + VTOTAL_BIAS;
 constexpr int V_SYNC_MAX = int(vga::CR11_VSYNC_END_LOW.max) + 1;  // lines
@@ -128,44 +124,33 @@ int MakeVertical(const SiS6326Timing& t, Axis& v, char* error, size_t size) {
   return 1;
 }
 
-uint8_t Byte(uint32_t value) { return static_cast<uint8_t>(WHOLE_REGISTER.prep(value)); }
-
 // The table in the catalogue's order, CR00-CR09, CR10, CR11, CR12, CR15, CR16,
 // with the bits a catalogue table always sets: vertical retrace access
 // (CR03 bit 7) and line compare bits 8 and 9, leaving the split screen off.
+// CR11 leaves CR00-CR07 writable.
 void WriteTable(const Axis& h, const Axis& v, RegisterSetting* table) {
   using namespace vga;
-  const uint32_t vt = uint32_t(v.total - VTOTAL_BIAS);
-  const uint32_t vde = uint32_t(v.display - VDISP_END_BIAS);
-  const uint32_t vss = uint32_t(v.syncStart);
-  const uint32_t vbs = uint32_t(v.blankStart);
-  const uint32_t hbe = uint32_t(h.blankEnd);
-  const uint32_t cr07 = CR07_VTOTAL_B8.prep(vt >> 8) | CR07_VDISP_END_B8.prep(vde >> 8) |
-                        CR07_VSYNC_START_B8.prep(vss >> 8) | CR07_VBLANK_START_B8.prep(vbs >> 8) |
-                        CR07_LINE_COMPARE_B8.prep<1>() | CR07_VTOTAL_B9.prep(vt >> 9) |
-                        CR07_VDISP_END_B9.prep(vde >> 9) | CR07_VSYNC_START_B9.prep(vss >> 9);
-  const struct {
-    uint8_t index;
-    uint32_t value;
-  } writes[SIS6326_CRTC_TABLE_ENTRIES] = {
-      {CR00_HTOTAL, uint32_t(h.total - CR00_TOTAL_BIAS)},
-      {CR01_HDISP_END, uint32_t(h.display - CR01_DISP_END_BIAS)},
-      {CR02_HBLANK_START, uint32_t(h.blankStart)},
-      {CR03_HBLANK_END, CR03_RETRACE_ACCESS.prep<1>() | CR03_HBLANK_END_LOW.prep(hbe)},
-      {CR04_HSYNC_START, uint32_t(h.syncStart)},
-      {CR05_HSYNC_END, CR05_HBLANK_END_B5.prep(hbe >> 5) | CR05_HSYNC_END_LOW.prep(uint32_t(h.syncEnd))},
-      {CR06_VTOTAL, vt},
-      {CR07_OVERFLOW, cr07},
-      {CR08_PRESET_ROW_SCAN, 0},
-      {CR09_MAX_SCAN_LINE, CR09_LINE_COMPARE_B9.prep<1>() | CR09_VBLANK_START_B9.prep(vbs >> 9)},
-      {CR10_VSYNC_START, vss},
-      {CR11_VSYNC_END, CR11_VSYNC_END_LOW.prep(uint32_t(v.syncEnd))},  // CR00-CR07 left writable
-      {CR12_VDISP_END, vde},
-      {CR15_VBLANK_START, vbs},
-      {CR16_VBLANK_END, uint32_t(v.blankEnd)},
-  };
-  for (int i = 0; i < SIS6326_CRTC_TABLE_ENTRIES; ++i)
-    table[i] = RegisterSetting{CRTC_INDEX, writes[i].index, Byte(writes[i].value)};
+  constexpr uint8_t ORDER[SIS6326_CRTC_TABLE_ENTRIES] = {
+      CR00_HTOTAL,      CR01_HDISP_END, CR02_HBLANK_START, CR03_HBLANK_END,      CR04_HSYNC_START,
+      CR05_HSYNC_END,   CR06_VTOTAL,    CR07_OVERFLOW,     CR08_PRESET_ROW_SCAN, CR09_MAX_SCAN_LINE,
+      CR10_VSYNC_START, CR11_VSYNC_END, CR12_VDISP_END,    CR15_VBLANK_START,    CR16_VBLANK_END};
+  uint8_t crtc[CR16_VBLANK_END + 1] = {};
+  crtc[CR00_HTOTAL] = uint8_t(WHOLE_REGISTER.prep(uint32_t(h.total - CR00_TOTAL_BIAS)));
+  crtc[CR01_HDISP_END] = uint8_t(WHOLE_REGISTER.prep(uint32_t(h.display - CR01_DISP_END_BIAS)));
+  crtc[CR02_HBLANK_START] = uint8_t(WHOLE_REGISTER.prep(uint32_t(h.blankStart)));
+  crtc[CR03_HBLANK_END] = uint8_t(CR03_RETRACE_ACCESS.prep<1>());
+  scatterInto(HBLANK_END_LOW, uint32_t(h.blankEnd), crtc);
+  crtc[CR04_HSYNC_START] = uint8_t(WHOLE_REGISTER.prep(uint32_t(h.syncStart)));
+  crtc[CR05_HSYNC_END] = uint8_t(CR05_HSYNC_END_LOW.put(crtc[CR05_HSYNC_END], uint32_t(h.syncEnd)));
+  crtc[CR07_OVERFLOW] = uint8_t(CR07_LINE_COMPARE_B8.prep<1>());
+  crtc[CR09_MAX_SCAN_LINE] = uint8_t(CR09_LINE_COMPARE_B9.prep<1>());
+  scatterInto(VTOTAL, uint32_t(v.total - VTOTAL_BIAS), crtc);
+  scatterInto(VDISP_END, uint32_t(v.display - VDISP_END_BIAS), crtc);
+  scatterInto(VSYNC_START, uint32_t(v.syncStart), crtc);
+  scatterInto(VBLANK_START, uint32_t(v.blankStart), crtc);
+  crtc[CR11_VSYNC_END] = uint8_t(CR11_VSYNC_END_LOW.prep(uint32_t(v.syncEnd)));
+  crtc[CR16_VBLANK_END] = uint8_t(WHOLE_REGISTER.prep(uint32_t(v.blankEnd)));
+  for (int i = 0; i < SIS6326_CRTC_TABLE_ENTRIES; ++i) table[i] = RegisterSetting{CRTC_INDEX, ORDER[i], crtc[ORDER[i]]};
 }
 
 }  // namespace
