@@ -2,23 +2,24 @@
 // monitor would get: the driver's own log, then the signal measured from the
 // chip, optionally checked against a monitor's range, drawn as SVG, written
 // as a modeline, with the bus transcript of the run.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "dump.h"
 #include "entry/program.h"
-#include "sim/echo.h"
-#include "sim/measure.h"
 #include "picture/png.h"
 #include "picture/vesa.h"
+#include "sim/echo.h"
+#include "sim/measure.h"
 #include "sim/options.h"
-#include "sim/picture.h"
 #include "sim/output_file.h"
+#include "sim/picture.h"
 #include "sim/run.h"
 #include "sim/svg.h"
 #include "sim/text.h"
@@ -30,8 +31,8 @@ namespace {
 constexpr int EXIT_FAILED_CHECK = 1;
 constexpr int EXIT_BAD_INPUT = 2;
 
-// Where the picture goes: a file replaced whole, or, for "--svg -", the
-// descriptor standard output had before the text was moved to standard error.
+// The whole file, or false with the system's reason. (The message around it
+// shows the path cut as every echoed value is.)
 bool readFile(const std::string& path, std::string& text, std::string& error) {
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) {
@@ -46,6 +47,8 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
   return ok;
 }
 
+// Where the picture goes: a file replaced whole, or, for "--svg -", the
+// descriptor standard output had before the text was moved to standard error.
 struct SvgOutput {
   ReplacedFile file;
   int fd = -1;  // "--svg -"
