@@ -28,6 +28,14 @@ inline constexpr int AUTO_RESOLUTION_LIST_ROWS = 27;  // 26 rows and the termina
 extern const ModeListEntry SiS6326LIST[SIS6326_LIST_ROWS];
 extern const ModeListEntry SiS6326AutoResolutionLIST[AUTO_RESOLUTION_LIST_ROWS];
 
+// The size the selection searches for, from the settings alone: the size
+// asked for in _gfx_width and _gfx_height, or the host's picture size when
+// no size is asked for or _gfx_width holds a frequency-class selector.
+struct RequestedSize {
+  int width = 0, height = 0;
+  bool selector = false;  // _gfx_width is a selector
+};
+RequestedSize RequestedModeSize();
 // The chosen row, in whichever list it was found, or nullptr.
 const ModeListEntry* SelectMode();
 // Sets xoffset and yoffset for the chosen mode.

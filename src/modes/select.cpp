@@ -56,24 +56,31 @@ int32_t Wrap32(int64_t value) { return static_cast<int32_t>(value); }
 
 }  // namespace
 
+RequestedSize RequestedModeSize() {
+  RequestedSize r;
+  if (_gfx_width == 0 && _gfx_height == 0) {
+    r.width = gfx_display_columns;
+    r.height = gfx_display_lines;
+  } else if (_gfx_width >= MIN_REQUEST_WIDTH && _gfx_width <= MAX_REQUEST_WIDTH) {
+    r.width = _gfx_width;
+    r.height = _gfx_height;
+  } else {
+    r.width = gfx_display_columns;
+    r.height = gfx_display_lines;
+    r.selector = true;
+  }
+  return r;
+}
+
 const ModeListEntry* SelectMode() {
   int32_t mask = use24KHz == 1 ? (FREQ_15KHZ | FREQ_24KHZ) : FREQ_15KHZ;
   LOWSCAN_LOG("sis6326: _gfx_width.... %d\n", _gfx_width);
   LOWSCAN_LOG("sis6326: _gfx_height... %d\n", _gfx_height);
 
-  int width;
-  int height;
-  if (_gfx_width == 0 && _gfx_height == 0) {
-    width = gfx_display_columns;
-    height = gfx_display_lines;
-  } else if (_gfx_width >= MIN_REQUEST_WIDTH && _gfx_width <= MAX_REQUEST_WIDTH) {
-    width = _gfx_width;
-    height = _gfx_height;
-  } else {
-    width = gfx_display_columns;
-    height = gfx_display_lines;
-    mask = DecodeSelector(_gfx_width);
-  }
+  const RequestedSize size = RequestedModeSize();
+  const int width = size.width;
+  const int height = size.height;
+  if (size.selector) mask = DecodeSelector(_gfx_width);
 
   for (const ModeListEntry* row = SiS6326LIST; !IsEnd(*row); ++row) {
     if (row->width == width && row->height == height && (row->freqmask & mask)) return row;

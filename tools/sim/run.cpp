@@ -19,17 +19,6 @@ constexpr double ACCESS_COST_US = 1.0;
 // The flip address registers (SR30, SR31, SR32 bits 3:0) hold 20 bits of
 // address units.
 constexpr int FLIP_ADDRESS_BITS = 20;
-// A request width in this range is a size; outside it a frequency-class selector.
-constexpr int MIN_REQUEST_WIDTH = 100, MAX_REQUEST_WIDTH = 1500;
-
-// The size the selection searches for, as the driver takes it from the settings.
-void askedSize(const HostSettings& h, ModeChoice& c) {
-  const bool sized = !(h.gfxWidth == 0 && h.gfxHeight == 0) && h.gfxWidth >= MIN_REQUEST_WIDTH &&
-                     h.gfxWidth <= MAX_REQUEST_WIDTH;
-  c.askedWidth = sized ? h.gfxWidth : h.displayColumns;
-  c.askedHeight = sized ? h.gfxHeight : h.displayLines;
-}
-
 // Each run starts as a freshly loaded driver would, with the host's settings.
 void startRun(const HostSettings& h, FILE* log) {
   applySettings(h);
@@ -150,7 +139,9 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   errorlog = nullptr;
   // The selection again, with no log: it reads only the settings.
   applySettings(host);
-  askedSize(host, run.choice);
+  const RequestedSize asked = RequestedModeSize();
+  run.choice.askedWidth = asked.width;
+  run.choice.askedHeight = asked.height;
   run.choice.row = SelectMode();
   if (run.choice.row) {
     run.choice.keyWidth = run.choice.row->width;
