@@ -4,7 +4,6 @@
 // are views into the text and the reason for a refusal is formatted straight
 // into the caller's buffer.
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -40,20 +39,6 @@ std::string_view trim(std::string_view s) {
   const size_t b = s.find_first_not_of(" \t");
   if (b == std::string_view::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-// A plain decimal number: strtod alone would also take hex, inf and nan.
-bool toNumber(std::string_view text, double& value) {
-  char buf[64];
-  if (text.empty() || text.size() >= sizeof buf ||
-      text.find_first_not_of("0123456789.+-eE") != std::string_view::npos)
-    return false;
-  text.copy(buf, text.size());
-  buf[text.size()] = '\0';
-  errno = 0;
-  char* end = nullptr;
-  value = std::strtod(buf, &end);
-  return errno == 0 && end == buf + text.size() && std::isfinite(value);
 }
 
 // Where a refusal's reason goes: the caller's buffer, or nowhere. A reason
@@ -179,20 +164,20 @@ class RangeParser {
   bool rateRange(int i, double& lo, double& hi) {
     const std::string_view f = fields_[i];
     const size_t dash = rangeDash(f);
-    if (dash == std::string_view::npos || !toNumber(trim(f.substr(0, dash)), lo) ||
-        !toNumber(trim(f.substr(dash + 1)), hi))
+    if (dash == std::string_view::npos || !parseDecimal(trim(f.substr(0, dash)), lo) ||
+        !parseDecimal(trim(f.substr(dash + 1)), hi))
       return failQuoted(i, "is not MIN-MAX in Hz");
     return true;
   }
 
   bool number(int i, double& v) {
-    if (!toNumber(fields_[i], v)) return failQuoted(i, "is not a number");
+    if (!parseDecimal(fields_[i], v)) return failQuoted(i, "is not a number");
     return true;
   }
 
   bool whole(int i, int& v, int lo, int hi, const char* what) {
     double d = 0;
-    if (!toNumber(fields_[i], d) || d != std::floor(d) || d < lo || d > hi)
+    if (!parseDecimal(fields_[i], d) || d != std::floor(d) || d < lo || d > hi)
       return reason_.failField(i, "'%.*s' is not %s", len(fields_[i]), fields_[i].data(), what);
     v = int(d);
     return true;

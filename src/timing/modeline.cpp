@@ -8,8 +8,6 @@
 // any case. Nothing is allocated: tokens are views into the text.
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "sis6326_timing.h"
@@ -62,22 +60,9 @@ class Tokens {
 bool Quoted(std::string_view token) { return !token.empty() && token.front() == '"'; }
 bool Closed(std::string_view token) { return token.size() >= 2 && token.back() == '"'; }
 
-// A decimal number: sign, digits, a point, an exponent; no hex, no inf or nan.
-bool ParseDecimal(std::string_view token, double* value) {
-  char text[64];
-  if (token.empty() || token.size() >= sizeof text) return false;
-  for (char c : token)
-    if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.eE", c)) return false;
-  std::memcpy(text, token.data(), token.size());
-  text[token.size()] = '\0';
-  char* end = nullptr;
-  *value = std::strtod(text, &end);
-  return end == text + token.size() && std::isfinite(*value);
-}
-
 bool IsNumberToken(std::string_view token) {
   double ignored = 0;
-  return ParseDecimal(token, &ignored);
+  return lowscan::parseDecimal(token, ignored);
 }
 
 struct Field {
@@ -94,7 +79,8 @@ constexpr Field FIELDS[] = {
 int ParseField(const Field& f, std::string_view token, double* value, char* error, size_t size) {
   const int shown = static_cast<int>(token.size());
   if (token.empty()) return Refuse(error, size, "%s: missing", f.name);
-  if (!ParseDecimal(token, value)) return Refuse(error, size, "%s '%.*s': not a number", f.name, shown, token.data());
+  if (!lowscan::parseDecimal(token, *value))
+    return Refuse(error, size, "%s '%.*s': not a number", f.name, shown, token.data());
   if (!f.whole) return 1;
   if (*value != std::floor(*value))
     return Refuse(error, size, "%s '%.*s': not a whole number", f.name, shown, token.data());

@@ -1,8 +1,11 @@
-// The timing record's own rules, the one way refusals are written, and
-// words compared in either case.
+// The timing record's own rules, the one way refusals are written, and the
+// words and numbers that modelines and monitor ranges share.
 #include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "timing/timing.h"
 
@@ -16,6 +19,19 @@ int Refuse(char* error, size_t size, const char* format, ...) {
     va_end(args);
   }
   return 0;
+}
+
+bool parseDecimal(std::string_view text, double& value) {
+  char buf[64];
+  if (text.empty() || text.size() >= sizeof buf ||
+      text.find_first_not_of("0123456789.+-eE") != std::string_view::npos)
+    return false;
+  text.copy(buf, text.size());
+  buf[text.size()] = '\0';
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(buf, &end);
+  return errno == 0 && end == buf + text.size() && std::isfinite(value);
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {

@@ -20,6 +20,10 @@ inline constexpr int CHAR_PIXELS = 8;
 // ASCII letters compared in either case: flags, keywords and preset names.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
+// A plain decimal number (sign, digits, a point, an exponent), finite and in
+// the range of a double; strtod alone would also take hex, inf and nan.
+bool parseDecimal(std::string_view text, double& value);
+
 // The orders every timing keeps: each display end above 0, each sync after its
 // display end with a width of at least one, each total at least its sync end,
 // a clock above 0. Refuses naming the first field out of order.
