@@ -19,6 +19,7 @@ inline constexpr uint16_t SEQ_INDEX = 0x3C4;
 inline constexpr uint16_t SEQ_DATA = 0x3C5;
 inline constexpr uint16_t MISC_READ = 0x3CC;
 inline constexpr uint16_t GFX_INDEX = 0x3CE;
+inline constexpr uint16_t GFX_DATA = 0x3CF;
 inline constexpr uint16_t CRTC_INDEX = 0x3D4;
 inline constexpr uint16_t CRTC_DATA = 0x3D5;
 inline constexpr uint16_t INPUT_STATUS_1 = 0x3DA;   // read: also resets the attribute flip-flop
@@ -30,8 +31,10 @@ inline constexpr uint16_t INPUT_STATUS_1_FROM_CRTC_INDEX = INPUT_STATUS_1 - CRTC
 // Input Status 1: 3 vertical retrace | 0 display disabled (either blank)
 inline constexpr Bit<3> IS1_VERTICAL_RETRACE{};
 
-// Attribute controller index byte: bit 5 keeps the palette (and so the screen) enabled.
+// Attribute controller index byte: bit 5 keeps the palette (and so the screen)
+// enabled; bits 4:0 are the register.
 inline constexpr uint8_t ATTR_PALETTE_ADDRESS_SOURCE = 0x20;
+inline constexpr Field<4, 0> ATTR_INDEX{};
 
 // Misc Output (write 0x3C2, read 0x3CC)
 //   7 VSYNC_NEG | 6 HSYNC_NEG | 5 4 | 3:2 CLOCK_SELECT | 1 | 0 IO_COLOUR

@@ -2,11 +2,14 @@
 
 #include <cstdio>
 
+#include "hw/vga.h"
+
 namespace lowscan::tool {
 
 namespace {
 
 using Kind = ModelEvent::Kind;
+using namespace vga;
 
 // The indexed register files: index port, data port and the name's prefix.
 struct IndexedFile {
@@ -14,15 +17,11 @@ struct IndexedFile {
   const char* prefix;
 };
 constexpr IndexedFile FILES[] = {
-    {0x3C4, 0x3C5, "SR"},
-    {0x3D4, 0x3D5, "CR"},
-    {0x3CE, 0x3CF, "GR"},
+    {SEQ_INDEX, SEQ_DATA, "SR"},
+    {CRTC_INDEX, CRTC_DATA, "CR"},
+    {GFX_INDEX, GFX_DATA, "GR"},
 };
 constexpr const IndexedFile& CRTC = FILES[1];
-constexpr uint8_t CR1D_LINE_COUNTER_HIGH = 0x1D;  // the last index a line-counter read writes
-constexpr uint16_t ATTR_INDEX_DATA = 0x3C0, ATTR_DATA_READ = 0x3C1;
-constexpr uint16_t MISC_WRITE = 0x3C2, MISC_READ = 0x3CC, INPUT_STATUS_1 = 0x3DA;
-constexpr uint8_t ATTR_INDEX_BITS = 0x1F;  // bit 5 is the palette address source
 
 std::string hex2(unsigned v) {
   char s[8];
@@ -71,7 +70,7 @@ class Namer {
 
   std::string name(const IndexedFile& f) { return f.prefix + hex2(indexOf(f)); }
 
-  std::string attrName() const { return "AR" + hex2(attrIndex_ & ATTR_INDEX_BITS); }
+  std::string attrName() const { return "AR" + hex2(ATTR_INDEX.get(attrIndex_)); }
 
   // The line for e; an index write takes the data access after it along
   // (i moves past it).
@@ -80,7 +79,7 @@ class Namer {
       const std::string reads = e.count > 1 ? "lines " + std::to_string(e.firstLine) + ".." +
                                                   std::to_string(e.lastLine)
                                             : "line " + std::to_string(e.firstLine);
-      indexOf(CRTC) = CR1D_LINE_COUNTER_HIGH;
+      indexOf(CRTC) = CR1D_LINE_COUNTER_HIGH;  // the last index a line-counter read writes
       return "CR20 CR1C CR1D: " + reads + times(e);
     }
     if (e.kind != Kind::In && e.kind != Kind::Out) return e.str();
