@@ -53,6 +53,8 @@ int GetBytePerPixel();
 void EnableFlip();
 void DisableFlip();
 void SetFlipAddress(uint32_t address);
+// The flip address registers hold this many bits of address units.
+inline constexpr int FLIP_ADDRESS_BITS = 20;
 
 // Picture centring: move the sync pulse inside its blanking interval, no
 // nearer the blank edge it moves towards than the margin.

@@ -33,6 +33,7 @@ constexpr Slice FLIP_ADDRESS[] = {
     sole(Seq, sis::SR31_FLIP_ADDRESS_MID, WHOLE_REGISTER, 8),
     sole(Seq, sis::SR32_FLIP_ADDRESS_HIGH, sis::SR32_FLIP_ADDRESS_B19_16, 16),
 };
+static_assert(FLIP_ADDRESS_BITS == 16 + sis::SR32_FLIP_ADDRESS_B19_16.width);
 // CR13 = bits 7:0, SR0A bits 7:4 = bits 11:8; SR0A's low half holds the
 // extended vertical bits.
 constexpr Slice PITCH[] = {

@@ -16,9 +16,6 @@ namespace {
 
 // Real hardware spends about a microsecond on an ISA-speed port access.
 constexpr double ACCESS_COST_US = 1.0;
-// The flip address registers (SR30, SR31, SR32 bits 3:0) hold 20 bits of
-// address units.
-constexpr int FLIP_ADDRESS_BITS = 20;
 // Each run starts as a freshly loaded driver would, with the host's settings.
 void startRun(const HostSettings& h, FILE* log) {
   applySettings(h);
