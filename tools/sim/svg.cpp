@@ -444,6 +444,11 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
   // and vertical times in ms, three decimals each.
   auto us = [&](double pixels) { return fixed("%.3f", s.pixelsToUs(pixels)) + " µs"; };
   auto ms = [&](double lines) { return fixed("%.3f", s.linesToUs(lines) / 1000) + " ms"; };
+  // The monitor's preferred porches and sync, as the caption under a bar says them.
+  auto prefers = [](double front, double sync, double back, const std::string& unit) {
+    return "monitor prefers front porch " + fixed("%.3f", front) + unit + ", sync " + fixed("%.3f", sync) + unit +
+           ", back porch " + fixed("%.3f", back) + unit + " (outlined under the bar)";
+  };
   double y = timingBar(svg, first,
                        {"horizontal",
                         "Horizontal line: " + std::to_string(t.hTotal) + " px, " + us(t.hTotal),
@@ -456,9 +461,7 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
                         range ? preferredParts(t.hDispEnd, s.pixelClockMHz, range->hfront_porch_us,
                                                range->hsync_pulse_us, range->hback_porch_us)
                               : std::vector<Segment>{},
-                        range ? "monitor prefers front porch " + fixed("%.3f", range->hfront_porch_us) + " µs, sync " +
-                                    fixed("%.3f", range->hsync_pulse_us) + " µs, back porch " +
-                                    fixed("%.3f", range->hback_porch_us) + " µs (outlined under the bar)"
+                        range ? prefers(range->hfront_porch_us, range->hsync_pulse_us, range->hback_porch_us, " µs")
                               : ""});
   // The odd field of an interlaced frame starts its vertical sync half a line
   // later than the even one, so its lines fall between the even field's.
@@ -481,9 +484,7 @@ std::string renderSvg(const std::string& name, const Signal& s, const Placement&
                    range && s.clocked ? preferredParts(t.vDispEnd, 1000 / s.linesToUs(1), range->vfront_porch_ms,
                                                        range->vsync_pulse_ms, range->vback_porch_ms)
                                       : std::vector<Segment>{},
-                   range ? "monitor prefers front porch " + fixed("%.3f", range->vfront_porch_ms) + " ms, sync " +
-                               fixed("%.3f", range->vsync_pulse_ms) + " ms, back porch " +
-                               fixed("%.3f", range->vback_porch_ms) + " ms (outlined under the bar)"
+                   range ? prefers(range->vfront_porch_ms, range->vsync_pulse_ms, range->vback_porch_ms, " ms")
                          : ""});
   }
   y = raster(svg, y + 40, s, p, notes);
