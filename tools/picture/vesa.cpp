@@ -69,7 +69,7 @@ bool lookUp(Platform& p, uint16_t segment, int width, int height, int bits, uint
 
 }  // namespace
 
-bool setVesaMode(Platform& p, const std::string& spec, std::string& why) {
+bool setVesaMode(Platform& p, const std::string& argument, std::string& why) {
   uint16_t segment = 0;
   if (p.realModeBuffer(segment) < BLOCK_BYTES) {
     why = "no real-mode memory for the VESA BIOS on this platform";
@@ -78,13 +78,13 @@ bool setVesaMode(Platform& p, const std::string& spec, std::string& why) {
   uint16_t mode = 0;
   int width = 0, height = 0, bits = 0;
   char extra = 0;
-  if (std::sscanf(spec.c_str(), "%dx%dx%d%c", &width, &height, &bits, &extra) == 3) {
+  if (std::sscanf(argument.c_str(), "%dx%dx%d%c", &width, &height, &bits, &extra) == 3) {
     if (!lookUp(p, segment, width, height, bits, mode, why)) return false;
   } else {
     char* end = nullptr;
-    const unsigned long number = std::strtoul(spec.c_str(), &end, 16);
-    if (spec.empty() || *end != '\0' || number > VBE_LAST_MODE) {
-      why = "'" + spec + "' is neither a mode number nor WIDTHxHEIGHTxBITS";
+    const unsigned long number = std::strtoul(argument.c_str(), &end, 16);
+    if (argument.empty() || *end != '\0' || number > VBE_LAST_MODE) {
+      why = "'" + argument + "' is neither a mode number nor WIDTHxHEIGHTxBITS";
       return false;
     }
     mode = uint16_t(number);

@@ -12,10 +12,10 @@
 
 namespace lowscan::picture {
 
-// spec: a mode number in hex (103, 0x103) or WIDTHxHEIGHTxBITS. False, with
-// why (one line), when the spec is neither, the platform has no VESA BIOS or
+// argument: a mode number in hex (103, 0x103) or WIDTHxHEIGHTxBITS. False, with
+// why (one line), when the argument is neither, the platform has no VESA BIOS or
 // buffer, no mode matches, or the BIOS refuses the mode.
-bool setVesaMode(Platform& platform, const std::string& spec, std::string& why);
+bool setVesaMode(Platform& platform, const std::string& argument, std::string& why);
 
 }  // namespace lowscan::picture
 
