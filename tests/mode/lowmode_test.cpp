@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "lowmode_run.h"
 #include "mode/lowmode.h"
 #include "picture/png.h"
 #include "support/chip_test.h"
@@ -20,49 +21,18 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using test::differences;
+using test::Outcome;
 using test::registerFile;
 
 // A timing of one's own at 15.80 kHz: outside generic_15 (15625-15750 Hz),
 // inside arcade_15 (15625-16200 Hz).
 constexpr const char* OWN_TIMING = "6.7 320 336 368 424 240 244 247 263 -HSync -VSync";
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-  std::string firstError() const { return test::splitLines(err).empty() ? "" : test::splitLines(err)[0]; }
-};
-
-class LowmodeTest : public test::ChipTest {
+class LowmodeTest : public test::LowmodeRun {
  protected:
-  void SetUp() override {
-    ChipTest::SetUp();
-    // A chip as the BIOS leaves it: locked.
-    SiS6326Model::Config c = test::testConfig();
-    c.lock = SiS6326Model::Lock::Locked;
-    rebuild(c);
-    char pattern[] = "/tmp/lowmode-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    where.home = dir;
-  }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir + "'").c_str());
-    ChipTest::TearDown();
-  }
-
   Outcome lowmode(std::vector<std::string> words) {
-    words.insert(words.begin(), "lowmode");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    test::CapturedStream out, err;
-    LowmodeContext context{out.stream(), err.stream(), where};
     FILE* in = keys.empty() ? nullptr : fmemopen(keys.data(), keys.size(), "r");
-    if (in) context.in = in;
-    Outcome o;
-    o.status = runLowmode(int(words.size()), argv.data(), context);
-    o.out = out.text();
-    o.err = err.text();
+    Outcome o = run(std::move(words), in);
     if (in) fclose(in);
     return o;
   }
@@ -75,9 +45,6 @@ class LowmodeTest : public test::ChipTest {
   std::string iniPath() const { return dir + "/.config/lowscan/lowscan.ini"; }
   std::string statePath() const { return dir + "/.local/state/lowscan/lowmode.sta"; }
   bool stateSaved() const { return access(statePath().c_str(), F_OK) == 0; }
-
-  std::string dir;
-  Surroundings where;
 };
 
 TEST_F(LowmodeTest, AMonitorRefusalTouchesNothingAndForceSets) {

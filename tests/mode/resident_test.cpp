@@ -12,6 +12,7 @@
 
 #include "common/atomic_file.h"
 #include "fixture/vga_bios.h"
+#include "lowmode_run.h"
 #include "mode/lowmode.h"
 #include "resident/record.h"
 #include "resident/table.h"
@@ -22,43 +23,18 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using test::Outcome;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-class ResidentTest : public test::ChipTest {
+class ResidentTest : public test::LowmodeRun {
  protected:
   void SetUp() override {
-    ChipTest::SetUp();
-    SiS6326Model::Config c = test::testConfig();
-    c.lock = SiS6326Model::Lock::Locked;
-    rebuild(c);
+    LowmodeRun::SetUp();
     setPlatform(&bios);
-    char pattern[] = "/tmp/lowmode-resident-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    where.home = dir;
   }
-  void TearDown() override {
-    std::system(("rm -rf '" + dir + "'").c_str());
-    ChipTest::TearDown();
-  }
-
+  // lowmode --config DIR/lowscan.ini --resident WORDS...
   Outcome lowmode(std::vector<std::string> words) {
-    words.insert(words.begin(), "lowmode");
-    words.insert(words.begin() + 1, {"--config", ini(), "--resident"});
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    test::CapturedStream out, err;
-    const LowmodeContext context{out.stream(), err.stream(), where};
-    Outcome o;
-    o.status = runLowmode(int(words.size()), argv.data(), context);
-    o.out = out.text();
-    o.err = err.text();
-    return o;
+    words.insert(words.begin(), {"--config", ini(), "--resident"});
+    return run(std::move(words));
   }
   void writeIni(const std::string& text) {
     std::string error;
@@ -81,8 +57,6 @@ class ResidentTest : public test::ChipTest {
   }
 
   test::Mode13Bios bios{chip};
-  std::string dir;
-  Surroundings where;
 };
 
 // What a table entry gives a second chip after the same BIOS mode set.
