@@ -1,0 +1,25 @@
+# A program of this project that runs on the simulated chip as NAME and, in a
+# build with LOWSCAN_LINUX_HARDWARE, on the real chip as NAME-hw: the same
+# sources plus HARDWARE (the before-main opt-in for the ports). Both are
+# installed with LOWSCAN_INSTALL.
+#   lowscan_program(NAME SOURCES f... [HARDWARE f...] [LINK lib...] [INCLUDE dir...])
+function(lowscan_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;HARDWARE;LINK;INCLUDE")
+  set(programs ${name})
+  if(LOWSCAN_LINUX_HARDWARE)
+    list(APPEND programs ${name}-hw)
+  endif()
+  foreach(program IN LISTS programs)
+    if(program STREQUAL name)
+      add_executable(${program} ${arg_SOURCES})
+    else()
+      add_executable(${program} ${arg_SOURCES} ${arg_HARDWARE})
+    endif()
+    target_include_directories(${program} PRIVATE ${arg_INCLUDE})
+    target_link_libraries(${program} PRIVATE ${arg_LINK})
+    lowscan_warnings(${program})
+  endforeach()
+  if(LOWSCAN_INSTALL)
+    install(TARGETS ${programs})
+  endif()
+endfunction()
