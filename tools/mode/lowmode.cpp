@@ -137,6 +137,18 @@ std::string format(const char* fmt, double v) {
   return buf;
 }
 
+// The limits of a monitor check with one verdict (out, near), each with its
+// measure, range and distance: "line rate 15780.80 Hz (range
+// 15625.00-15750.00 Hz, +30.80 Hz (+0.196%))".
+std::string limitsJudged(const MonitorCheck& check, int verdict) {
+  std::string text;
+  for (const LimitResult& l : check.limits)
+    if (l.verdict == verdict)
+      text += (text.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range +
+              (l.distance == "-" ? "" : ", " + l.distance) + ")";
+  return text;
+}
+
 class Session {
  public:
   explicit Session(const LowmodeContext& c) : c_(c) {}
@@ -592,11 +604,7 @@ Session::Verdict Session::judge(const Signal& signal, const std::string& name, b
   if (!monitor) return v;
   const std::string monitorName = monitor->name();
   const MonitorCheck check = checkMonitor(*monitor, signal, tolerance);
-  std::string outside;
-  for (const LimitResult& l : check.limits)
-    if (l.verdict == SIS6326_VERDICT_OUT)
-      outside += (outside.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range +
-                 (l.distance == "-" ? "" : ", " + l.distance) + ")";
+  const std::string outside = limitsJudged(check, SIS6326_VERDICT_OUT);
   if (!check.fits() && !force) {
     const std::string whose = options_.monitor ? "" : " (no monitor given: the least a monitor takes)";
     v.refused = true;
@@ -610,11 +618,7 @@ Session::Verdict Session::judge(const Signal& signal, const std::string& name, b
     v.text = monitorName + ": out (" + check.notFitting() + "), forced";
     return v;
   }
-  std::string tolerated;
-  for (const LimitResult& l : check.limits)
-    if (l.verdict == SIS6326_VERDICT_NEAR)
-      tolerated += (tolerated.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range + ", " +
-                   l.distance + ")";
+  const std::string tolerated = limitsJudged(check, SIS6326_VERDICT_NEAR);
   if (!tolerated.empty()) {
     v.warning = "outside " + monitorName + " within the " + format("%g", tolerance) + "% tolerance: " + tolerated;
     v.text = monitorName + ": near, within the tolerance";
@@ -642,9 +646,7 @@ bool Session::rehearse(const HostSettings& host, Judgement& j) {
   j.verdict = "no monitor given";
   if (!monitor_) return true;
   const MonitorCheck check = checkMonitor(*monitor_, j.signal, tolerance_);
-  for (const LimitResult& l : check.limits)
-    if (l.verdict == SIS6326_VERDICT_OUT)
-      j.outside += (j.outside.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range + ")";
+  j.outside = limitsJudged(check, SIS6326_VERDICT_OUT);
   j.fits = check.fits();
   j.verdict = monitor_->name() + (j.fits ? ": fits" : ": out, forced");
   return j.fits || given(OPT_FORCE);
