@@ -4,9 +4,9 @@
 # (LOWMODE.EXE, LOWPROBE.EXE) and LOWTSR.COM, an example LOWSCAN.INI where the sources have
 # one (examples/lowscan.ini), the DPMI host CWSDPMI.EXE with its notice
 # (COPYING.CWS, COPYING) from beside LOWSCAN_CWSDPMI, and README.TXT with DOS
-# line endings. The package holds the "dos" install component alone;
-# dos-package.txt in the build folder lists what it holds, for the check
-# (cmake/dos/check_package.cmake).
+# line endings; the programs without their symbols. The package holds the
+# "dos" install component alone; dos-package.txt in the build folder lists
+# what it holds, for the check (cmake/dos/check_package.cmake).
 get_filename_component(cwsdpmi_dir ${LOWSCAN_CWSDPMI} DIRECTORY)
 set(cwsdpmi_files ${LOWSCAN_CWSDPMI} ${cwsdpmi_dir}/COPYING.CWS ${cwsdpmi_dir}/COPYING)
 foreach(file IN LISTS cwsdpmi_files)
@@ -22,6 +22,22 @@ function(dos_package_install name source)
   set(dos_package_files ${dos_package_files} ${name} PARENT_SCOPE)
 endfunction()
 
+# A DOS program goes in stripped of its symbols (LOWMODE.EXE carries the
+# simulated chip for its rehearsal: some 10 MB with them, well under 1 MB
+# without); the build's own programs keep them for debugging.
+function(dos_program_install name target)
+  dos_package_install(${name} $<TARGET_FILE:${target}>)
+  if(CMAKE_STRIP)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${name}\"
+                                  RESULT_VARIABLE status)
+                  if(NOT status EQUAL 0)
+                    message(FATAL_ERROR \"${name}: ${CMAKE_STRIP} failed\")
+                  endif()"
+            COMPONENT dos)
+  endif()
+  set(dos_package_files ${dos_package_files} PARENT_SCOPE)
+endfunction()
+
 # Text files get DOS line endings; a change to the source reconfigures.
 function(dos_text name source)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
@@ -34,7 +50,7 @@ function(dos_text name source)
   set(dos_package_files ${dos_package_files} PARENT_SCOPE)
 endfunction()
 
-dos_package_install(LOWSCAN.EXE $<TARGET_FILE:lowscan>)
+dos_program_install(LOWSCAN.EXE lowscan)
 
 set(LOWSCAN_VERSION ${PROJECT_VERSION})
 set(LOWSCAN_DOS_TOOLS_TEXT "")
@@ -44,7 +60,7 @@ set(text_lowtsr "Stays resident (800 bytes for one mode) and puts your timings\n
 foreach(tool lowprobe lowmode)
   if(TARGET ${tool})
     string(TOUPPER ${tool} name)
-    dos_package_install(${name}.EXE $<TARGET_FILE:${tool}>)
+    dos_program_install(${name}.EXE ${tool})
     string(APPEND LOWSCAN_DOS_TOOLS_TEXT "${name}.EXE   ${text_${tool}}")
   endif()
 endforeach()
