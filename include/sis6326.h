@@ -6,6 +6,14 @@
  * wait for vertical sync, and finally calls resetSiS6326_15KHz(), which
  * switches flipping off and leaves the mode on the screen.
  *
+ * A mode of the host's own timing (sis6326_timing.h) is set in place of
+ * setSiS6326_15KHz() and is flipped and reset the same way.
+ *
+ * Threads: the settings below and the mode state saved by the last mode set
+ * are the driver's only state; call the calls of this header from one thread
+ * at a time. The calls of sis6326_monitor.h, and those of sis6326_timing.h
+ * that set no mode, keep no state and read none of these settings.
+ *
  * Compiles as C99 and as C++.
  */
 #ifndef SIS6326_H
@@ -50,12 +58,27 @@ typedef struct RegisterSetting {
   uint8_t value;
 } RegisterSetting;
 
+/* 1: the first SiS 6326 on the PCI bus was found and its extended registers
+ * unlocked; 0: none found, or no PCI BIOS (a reason goes to errorlog). */
 int  detectSiS6326(void);
+/* Sets the catalogue mode the size settings choose: 1 when set (or, with
+ * info_only, reported), 0 when no mode of the allowed classes holds the
+ * request (nothing is then written to the chip). */
 int  setSiS6326_15KHz(void);
+/* Switches flipping off; the mode stays on the screen. */
 void resetSiS6326_15KHz(void);
+/* Shows the page whose top left is pixel (x, y) of the host's picture from
+ * the next field on, and returns once that field has begun (the sync wait
+ * below). Always returns 0: there is nothing to refuse. */
 int  SiS6326_Flip(int x, int y);
+/* Waits for the start of the next vertical sync. There is no time limit. */
 void SiS6326_VSync(void);
+/* The beam's line, counted from the vertical sync start of the mode set
+ * last: negative while the beam is above the sync line, 0 or more from it. */
 int  SiS6326_GetCurrentScanLine(void);
+/* Register writes as the mode set makes them: readyVgaRegs lifts the write
+ * protection of CR00-CR07 (CR11 bit 7); outReg writes one setting; outRegArray
+ * readies the registers, then writes count settings in order. */
 void readyVgaRegs(void);
 void outReg(RegisterSetting setting);
 void outRegArray(const RegisterSetting *table, int count);

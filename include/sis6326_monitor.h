@@ -82,7 +82,10 @@ int SiS6326_FindMonitorPreset(const char *text);
  * a 15 kHz monitor does not have. */
 int SiS6326_AddMonitorRanges(SiS6326Monitor *monitor, const char *text, char *error, size_t error_size);
 
-/* As SiS6326_AddMonitorRanges, for text that gives exactly one range. */
+/* As SiS6326_AddMonitorRanges, for text that gives exactly one range: a
+ * range, or the name of a preset of one range ("arcade_15"; a preset of
+ * several, such as arcade_15_25, is refused). On refusal *range is not to
+ * be used. */
 int SiS6326_ParseMonitorRange(const char *text, SiS6326MonitorRange *range, char *error,
                               size_t error_size);
 

@@ -18,9 +18,16 @@
  *   else
  *     puts(why);
  *
- * Every call returns 1 on success and 0 on refusal; a refusal writes one line
- * (no newline) saying which field and why into error, when error is not NULL.
- * Only SiS6326_SetMode and SiS6326_SetTiming touch the chip.
+ * Every call but SiS6326_ClockFitRange returns 1 on success and 0 on
+ * refusal; a refusal writes one line (no newline) saying which field and why
+ * into error, when error is not NULL and error_size above 0 (cut to fit,
+ * always ended with a NUL; a success leaves error as it was). What a refused call was to fill in is not to be used. The
+ * caller owns every record and buffer; none is kept after the call returns.
+ * Pointers other than error must not be NULL, except where a call says so.
+ *
+ * Only SiS6326_SetMode and SiS6326_SetTiming touch the chip, and only they
+ * read the settings of sis6326.h and write to errorlog. The other calls keep
+ * no state: they may run on any thread, at any time, before detection too.
  *
  * Compiles as C99 and as C++.
  */
@@ -118,11 +125,19 @@ void SiS6326_ClockFitRange(double *lowest, double *highest);
  * clock is outside the fit range. */
 int SiS6326_BuildMode(const SiS6326Timing *timing, SiS6326Mode *mode, char *error, size_t error_size);
 
-/* Sets a built mode as setSiS6326_15KHz sets a catalogue mode (with info_only
- * it only reports). Refuses, with no port access, a mode whose clock setting
- * the fit would never choose. */
+/* Sets a built (or generated) mode as setSiS6326_15KHz sets a catalogue mode,
+ * after detectSiS6326() returned 1: the host's picture is centred in the
+ * mode's size by gfx_display_columns and gfx_display_lines from gfx_xoffset
+ * and gfx_yoffset, center_x and center_y shift the syncs, the tuning changes
+ * are applied, and the timing read back from the chip is logged to errorlog.
+ * _gfx_width, _gfx_height and use24KHz are not read. With info_only nonzero
+ * it programs no timing: it logs the timing the chip has now (not the mode's)
+ * and applies the tuning changes. Returns 1; or 0, with no port access and
+ * nothing logged, for a mode whose clock setting the fit would never choose
+ * (a record filled in by hand). */
 int SiS6326_SetMode(const SiS6326Mode *mode);
-/* SiS6326_BuildMode, then SiS6326_SetMode. */
+/* SiS6326_BuildMode, then SiS6326_SetMode. A refusal of the build touches no
+ * port. */
 int SiS6326_SetTiming(const SiS6326Timing *timing, char *error, size_t error_size);
 
 /* Generating a mode for a picture size and refresh inside a monitor's range
@@ -158,12 +173,24 @@ typedef struct SiS6326Generated {
   char notes[SIS6326_GENERATED_NOTES][SIS6326_GENERATED_NOTE_SIZE];
 } SiS6326Generated;
 
-/* tolerance_percent widens the line and field rates as SiS6326_CheckMonitorRange
+/* width and height in pixels and lines (height per frame), refresh in Hz.
+ * tolerance_percent widens the line and field rates as SiS6326_CheckMonitorRange
  * does (0: the range as published; a single line rate needs a little, for
- * no clock meets it exactly). Refuses, naming the limit that stops it, a
- * request no timing inside the range can meet (a refresh outside the field
- * rates, a height outside the line limits or one that needs a line rate
- * above the range, ...). */
+ * no clock meets it exactly). The achieved rates may then lie outside the
+ * published range by up to the tolerance: checked with the same tolerance,
+ * such a mode is SIS6326_VERDICT_NEAR and fits. The scan to check is the
+ * achieved one:
+ *
+ *   SiS6326Scan scan = {g.line_rate, g.refresh, g.mode.achieved.v_display,
+ *                       g.mode.achieved.interlace, !g.mode.achieved.hsync_negative,
+ *                       !g.mode.achieved.vsync_negative};
+ *
+ * range may be NULL (refused, as generated may be). Refuses, naming the limit
+ * that stops it, a request no timing inside the range can meet (a refresh
+ * outside the field rates, a height outside the line limits or one that needs
+ * a line rate above the range, ...). To generate for a preset, read it into
+ * a range first: SiS6326_ParseMonitorRange takes the name of a preset of
+ * one range. */
 int SiS6326_GenerateMode(int width, int height, double refresh, const SiS6326MonitorRange *range,
                          double tolerance_percent, SiS6326Generated *generated, char *error,
                          size_t error_size);
