@@ -18,6 +18,10 @@
 enum { WIDTH = 384, HEIGHT = 224, PAGES = 2, FRAMES = 6 };
 static const double REFRESH = 59.637; /* Hz */
 static const char MONITOR[] = "arcade_15";
+/* Percent a rate may pass the range by. 0 keeps the mode inside the range
+ * as published; a monitor of a single line rate needs a little, for no
+ * clock meets it exactly. */
+static const double TOLERANCE = 0.0;
 
 static unsigned char pages[PAGES][HEIGHT][WIDTH];
 
@@ -54,8 +58,7 @@ int main(void) {
     fprintf(stderr, "gamemode: %s\n", why);
     return 1;
   }
-  if (!SiS6326_GenerateMode(WIDTH, HEIGHT, REFRESH, &range, SIS6326_MONITOR_DEFAULT_TOLERANCE, &game, why,
-                            sizeof why)) {
+  if (!SiS6326_GenerateMode(WIDTH, HEIGHT, REFRESH, &range, TOLERANCE, &game, why, sizeof why)) {
     fprintf(stderr, "gamemode: %s\n", why);
     return 1;
   }
@@ -63,10 +66,9 @@ int main(void) {
          game.refresh, game.line_rate, game.clock);
   for (i = 0; i < game.note_count; i++) printf("gamemode: %s\n", game.notes[i]);
 
-  /* The clock lands a little off the rate it was asked for: check with the
-   * tolerance the mode was generated with. "near" still fits. */
+  /* The check of the rates the chip will make, with the same tolerance. */
   scan = scan_of(&game);
-  if (!SiS6326_CheckMonitorRange(&range, &scan, SIS6326_MONITOR_DEFAULT_TOLERANCE, &fit)) {
+  if (!SiS6326_CheckMonitorRange(&range, &scan, TOLERANCE, &fit)) {
     fprintf(stderr, "gamemode: the mode is outside %s\n", MONITOR);
     return 1;
   }
