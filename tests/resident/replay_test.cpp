@@ -5,6 +5,7 @@
 // the stand-in in fixture/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -152,6 +153,22 @@ TEST_F(ReplayTest, TheRecorderKeepsWritesAndStatusReadRunsAndPassesEverythingOn)
   EXPECT_EQ(chip.maskCount(), 1u);
   EXPECT_EQ(chip.unmaskCount(), 1u);
   EXPECT_EQ(chip.attrIndexByte(), 0x31);
+
+  // Display memory and the BIOS's real-mode buffer are the chip's own.
+  const uint8_t bytes[3] = {1, 2, 3};
+  uint8_t back[3] = {};
+  ASSERT_EQ(recorder.mapDisplayMemory(), chip.mapDisplayMemory());
+  ASSERT_TRUE(recorder.writeDisplayMemory(16, bytes, 3));
+  ASSERT_TRUE(chip.readDisplayMemory(16, back, 3));
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(bytes, bytes + 3));
+  uint16_t segment = 0, chipSegment = 1;
+  ASSERT_EQ(recorder.realModeBuffer(segment), chip.realModeBuffer(chipSegment));
+  EXPECT_EQ(segment, chipSegment);
+  ASSERT_TRUE(recorder.writeRealModeBuffer(4, bytes, 3));
+  std::fill(back, back + 3, 0);
+  ASSERT_TRUE(chip.readRealModeBuffer(4, back, 3));
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(bytes, bytes + 3));
+  EXPECT_EQ(recorder.steps(), expected);
 }
 
 TEST_F(ReplayTest, TheSettleDelayIsOneStepOfItsReads) {

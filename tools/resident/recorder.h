@@ -2,7 +2,7 @@
 // replay needs: every port write, and every run of Input Status 1 reads as
 // one step with its count (the clock's settle delay is one such run). Other
 // reads change nothing on the chip and are not kept; interrupts, the mask
-// and display memory pass through unrecorded.
+// display memory and the real-mode buffer pass through unrecorded.
 //
 //   RecordingPlatform recorder(platform());
 //   Platform* previous = setPlatform(&recorder);
@@ -35,6 +35,13 @@ class RecordingPlatform final : public Platform {
   }
   bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override {
     return target_.readDisplayMemory(offset, data, size);
+  }
+  uint32_t realModeBuffer(uint16_t& segment) override { return target_.realModeBuffer(segment); }
+  bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override {
+    return target_.writeRealModeBuffer(offset, data, size);
+  }
+  bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override {
+    return target_.readRealModeBuffer(offset, data, size);
   }
 
   const std::vector<ReplayStep>& steps() const { return steps_; }
