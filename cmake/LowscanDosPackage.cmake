@@ -72,7 +72,7 @@ endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   dos_text(LOWSCAN.INI ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   string(APPEND LOWSCAN_DOS_TOOLS_TEXT
-         "LOWSCAN.INI   An example of lowmode's settings: the monitor and three\n              profiles (LOWMODE --profile ARCADE). Edit it for your monitor.\n")
+         "LOWSCAN.INI   An example of lowmode's settings: the monitor, three\n              profiles (LOWMODE --profile ARCADE) and mode 13h for LOWTSR\n              (LOWMODE --resident). Edit it for your monitor.\n")
 endif()
 
 dos_package_install(CWSDPMI.EXE ${LOWSCAN_CWSDPMI})

@@ -112,6 +112,21 @@ TEST_F(ResidentTest, OnlyModesThatPassTheMonitorAreRecordedUnlessForced) {
   EXPECT_EQ(table.modes.size(), 2u);
 }
 
+// The example the DOS package carries maps mode 13h to its arcade profile.
+TEST_F(ResidentTest, TheExampleFileRecordsItsMapping) {
+  std::string text, error;
+  ASSERT_EQ(readWholeFile(LOWSCAN_EXAMPLE_INI, text, error), ReadResult::Read) << error;
+  writeIni(text);
+  const Outcome o = lowmode({});
+  EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  EXPECT_THAT(o.out, HasSubstr("lowmode: BIOS mode 13h ('arcade'): 320x240 recorded"));
+  ResidentTable table;
+  ASSERT_TRUE(readTable(table));
+  ASSERT_EQ(table.modes.size(), 1u);
+  EXPECT_EQ(table.modes[0].biosMode, 0x13);
+  EXPECT_EQ(table.monitor, "arcade_15");
+}
+
 TEST_F(ResidentTest, NothingIsWrittenWhenNoModeCanBeRecorded) {
   setPlatform(&chip);  // the chip's own BIOS, which has no mode 13h
   writeIni("[resident]\n13 = 320x240\n");
