@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/video_bios.h"
 #include "fixture/vga_bios.h"
 #include "lowscan/model.h"
 #include "resident/record.h"
@@ -191,7 +192,7 @@ class NoVideoBios final : public Platform {
   void outportb(uint16_t port, uint8_t value) override { chip_.outportb(port, value); }
   uint8_t inportb(uint16_t port) override { return chip_.inportb(port); }
   int realModeInterrupt(int vector, RealModeRegs& regs) override {
-    return vector == VIDEO_BIOS_VECTOR ? -1 : chip_.realModeInterrupt(vector, regs);
+    return vector == bios::VIDEO_BIOS_VECTOR ? -1 : chip_.realModeInterrupt(vector, regs);
   }
   void maskInterrupts() override { chip_.maskInterrupts(); }
   void unmaskInterrupts() override { chip_.unmaskInterrupts(); }

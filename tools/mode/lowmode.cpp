@@ -243,21 +243,6 @@ std::string hexMode(uint16_t mode) {
   return text;
 }
 
-// The BIOS mode in force: VESA's 4F03h, else AH=0Fh.
-bool currentBiosMode(uint16_t& mode) {
-  RealModeRegs r{};
-  r.eax = 0x4F03;
-  if (platform().realModeInterrupt(VIDEO_BIOS_VECTOR, r) == 0 && (r.eax & 0xFFFF) == 0x004F) {
-    mode = uint16_t(r.ebx & RESIDENT_MAX_BIOS_MODE);
-    return true;
-  }
-  r = {};
-  r.eax = 0x0F00;
-  if (platform().realModeInterrupt(VIDEO_BIOS_VECTOR, r) != 0) return false;
-  mode = uint16_t(r.eax & 0x7F);
-  return true;
-}
-
 LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings& where) {
   LowmodeRequest r;
   const CommandLine cl = scanCommandLine(argc, argv, OWN_OPTIONS);
@@ -413,7 +398,7 @@ int Session::resident() {
   if (mappings.empty()) return fail(EXIT_BAD_INPUT, "--resident: no BIOS modes in [resident] of " + where, RESIDENT_HINT);
 
   uint16_t active = 0;
-  const bool knowActive = currentBiosMode(active);
+  const bool knowActive = currentBiosMode(platform(), active);
   ResidentTable table;
   int left = 0;
   for (Mapping& m : mappings) {

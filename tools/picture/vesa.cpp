@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/video_bios.h"
+
 namespace lowscan::picture {
 
 namespace {
 
-constexpr int VIDEO_BIOS = 0x10;
-constexpr uint16_t VBE_SUCCESS = 0x004F;
-constexpr uint16_t VBE_CONTROLLER_INFO = 0x4F00, VBE_MODE_INFO = 0x4F01, VBE_SET_MODE = 0x4F02;
-constexpr uint16_t VBE_LINEAR = 0x4000;
-constexpr uint16_t VBE_LAST_MODE = 0x1FF;
+using namespace bios;
+
 constexpr uint16_t LIST_END = 0xFFFF;
 constexpr uint32_t BLOCK_BYTES = 256;
 constexpr size_t MOST_MODES = 256;
@@ -30,7 +29,7 @@ uint16_t call(Platform& p, uint16_t segment, uint16_t ax, uint16_t bx, uint16_t 
   r.ecx = cx;
   r.es = segment;
   r.edi = 0;
-  if (p.realModeInterrupt(VIDEO_BIOS, r) != 0) return 0;
+  if (p.realModeInterrupt(VIDEO_BIOS_VECTOR, r) != 0) return 0;
   return uint16_t(r.eax);
 }
 
@@ -83,7 +82,7 @@ bool setVesaMode(Platform& p, const std::string& argument, std::string& why) {
   } else {
     char* end = nullptr;
     const unsigned long number = std::strtoul(argument.c_str(), &end, 16);
-    if (argument.empty() || *end != '\0' || number > VBE_LAST_MODE) {
+    if (argument.empty() || *end != '\0' || number > VBE_MODE_NUMBER) {
       why = "'" + argument + "' is neither a mode number nor WIDTHxHEIGHTxBITS";
       return false;
     }

@@ -2,17 +2,14 @@
 
 #include <cstdio>
 
+#include "common/video_bios.h"
 #include "resident/recorder.h"
 
 namespace lowscan::tool {
 
 namespace {
 
-constexpr uint16_t VBE_SET_MODE = 0x4F02;
-constexpr uint16_t VBE_SUCCESS = 0x004F;
-constexpr uint16_t FIRST_VESA_MODE = 0x100;
-constexpr uint32_t GET_MODE = 0x0F;            // AH=0Fh: AL the current mode
-constexpr uint32_t CURRENT_MODE_BITS = 0x7F;   // AL bit 7: display memory was kept
+using namespace bios;
 
 std::string modeName(uint16_t biosMode) {
   char text[16];
@@ -24,12 +21,12 @@ std::string modeName(uint16_t biosMode) {
 
 bool setBiosMode(Platform& platform, uint16_t biosMode, std::string& error) {
   RealModeRegs regs{};
-  const bool vesa = biosMode >= FIRST_VESA_MODE;
+  const bool vesa = biosMode >= VBE_FIRST_MODE;
   if (vesa) {
     regs.eax = VBE_SET_MODE;
     regs.ebx = biosMode;
   } else {
-    regs.eax = biosMode;  // AH=00h: set mode AL
+    regs.eax = uint32_t(SET_MODE) << 8 | biosMode;
   }
   if (platform.realModeInterrupt(VIDEO_BIOS_VECTOR, regs) != 0) {
     error = "no video BIOS to set mode " + modeName(biosMode);
@@ -44,12 +41,26 @@ bool setBiosMode(Platform& platform, uint16_t biosMode, std::string& error) {
   }
   // AH=00h answers nothing: the mode the BIOS reports now (AH=0Fh) tells.
   RealModeRegs current{};
-  current.eax = GET_MODE << 8;
+  current.eax = uint32_t(GET_MODE) << 8;
   if (platform.realModeInterrupt(VIDEO_BIOS_VECTOR, current) != 0 ||
-      (current.eax & CURRENT_MODE_BITS) != biosMode) {
+      (current.eax & MODE_BITS) != biosMode) {
     error = "the video BIOS did not set mode " + modeName(biosMode);
     return false;
   }
+  return true;
+}
+
+bool currentBiosMode(Platform& platform, uint16_t& mode) {
+  RealModeRegs r{};
+  r.eax = VBE_CURRENT_MODE;
+  if (platform.realModeInterrupt(VIDEO_BIOS_VECTOR, r) == 0 && uint16_t(r.eax) == VBE_SUCCESS) {
+    mode = uint16_t(r.ebx & VBE_MODE_NUMBER);
+    return true;
+  }
+  r = {};
+  r.eax = uint32_t(GET_MODE) << 8;
+  if (platform.realModeInterrupt(VIDEO_BIOS_VECTOR, r) != 0) return false;
+  mode = uint16_t(r.eax & MODE_BITS);
   return true;
 }
 

@@ -12,13 +12,15 @@
 
 namespace lowscan::tool {
 
-inline constexpr int VIDEO_BIOS_VECTOR = 0x10;
-
 // Sets a BIOS mode through INT 10h on platform: AH=00h for a
 // mode below 100h (then AH=0Fh must report it), VESA's 4F02h otherwise. False
 // with a one-line reason when the platform has no video BIOS, or the BIOS
 // did not set the mode.
 bool setBiosMode(Platform& platform, uint16_t biosMode, std::string& error);
+
+// The BIOS mode in force: VESA's 4F03h, else AH=0Fh. False when the
+// platform has no video BIOS.
+bool currentBiosMode(Platform& platform, uint16_t& mode);
 
 // Sets biosMode, then runs modeSet on a RecordingPlatform over the installed
 // platform; the steps it made become mode. modeSet returns false with its
