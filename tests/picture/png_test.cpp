@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "picture/png.h"
 
@@ -35,6 +38,34 @@ TEST(Png, APictureComesBackAsWritten) {
   EXPECT_EQ(back.width, 3);
   EXPECT_EQ(back.height, 2);
   EXPECT_EQ(back.rgb, image.rgb);
+  std::remove(path.c_str());
+}
+
+// Through a temporary file: a write that fails (here at a file size limit)
+// leaves the picture already there as it was.
+TEST(Png, AFailedWriteLeavesTheOldPicture) {
+  if (!pngAvailable()) GTEST_SKIP() << "built without libpng";
+  const std::string path = scratch("kept.png");
+  const Image before{2, 1, {1, 2, 3, 4, 5, 6}};
+  std::string why;
+  ASSERT_TRUE(writePng(path, before, why)) << why;
+  Image big{256, 256, std::vector<uint8_t>(256 * 256 * 3)};
+  for (size_t i = 0; i < big.rgb.size(); ++i) big.rgb[i] = uint8_t(i * 7919 >> 3);
+
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = writePng(path, big, why);
+  setrlimit(RLIMIT_FSIZE, &old);
+
+  EXPECT_FALSE(written);
+  EXPECT_NE(why.find("File too large"), std::string::npos) << why;
+  Image back;
+  ASSERT_TRUE(readPng(path, back, why)) << why;
+  EXPECT_EQ(back.rgb, before.rgb);
   std::remove(path.c_str());
 }
 

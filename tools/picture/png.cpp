@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "common/atomic_file.h"
 #endif
 
 namespace lowscan::picture {
@@ -26,6 +28,8 @@ std::string messageOf(const png_image& image, const char* otherwise) {
 
 bool pngAvailable() { return true; }
 
+// Encoded in memory, then written as the other files are: a failure leaves
+// a picture already there as it was.
 bool writePng(const std::string& path, const Image& image, std::string& why) {
   png_image png;
   std::memset(&png, 0, sizeof png);
@@ -33,11 +37,19 @@ bool writePng(const std::string& path, const Image& image, std::string& why) {
   png.width = png_uint_32(image.width);
   png.height = png_uint_32(image.height);
   png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr)) {
-    why = messageOf(png, "cannot be written");
+  png_alloc_size_t size = 0;
+  std::string bytes;
+  if (!png_image_write_get_memory_size(png, size, 0, image.rgb.data(), 0, nullptr)) {
+    why = messageOf(png, "cannot be encoded");
     return false;
   }
-  return true;
+  bytes.resize(size);
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
+    why = messageOf(png, "cannot be encoded");
+    return false;
+  }
+  bytes.resize(size);
+  return tool::writeFileAtomically(path, bytes, why);
 }
 
 bool readPng(const std::string& path, Image& image, std::string& why) {
