@@ -1,9 +1,7 @@
 // Files that are replaced whole or not at all, and where they are looked for.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +10,7 @@
 #include "common/chip_state.h"
 #include "common/ini.h"
 #include "common/locations.h"
+#include "support/file_size_limit.h"
 
 namespace lowscan::tool {
 namespace {
@@ -62,16 +61,14 @@ TEST_F(FilesTest, AFailedWriteLeavesTheOldFile) {
   const std::vector<ProfileOption> many(200, ProfileOption{"center-x", "12345", 0});
   const std::vector<SavedRegister> registers(200, SavedRegister{{RegisterRef::File::Crtc, 0x11, 0}, 0x8C});
 
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string iniError, stateError;
-  const bool iniSaved = saveProfile(config, "a", many, iniError);
-  const bool stateSaved = writeFileAtomically(state, stateText(registers), stateError);
-  setrlimit(RLIMIT_FSIZE, &old);
+  bool iniSaved = true, stateSaved = true;
+  {
+    const test::FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.set());
+    iniSaved = saveProfile(config, "a", many, iniError);
+    stateSaved = writeFileAtomically(state, stateText(registers), stateError);
+  }
 
   EXPECT_FALSE(iniSaved);
   EXPECT_EQ(iniError, "cannot write '" + dir + "/lowscan.$ni': File too large");

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include "picture/png.h"
+#include "support/file_size_limit.h"
 
 namespace lowscan::picture {
 namespace {
@@ -52,14 +50,12 @@ TEST(Png, AFailedWriteLeavesTheOldPicture) {
   Image big{256, 256, std::vector<uint8_t>(256 * 256 * 3)};
   for (size_t i = 0; i < big.rgb.size(); ++i) big.rgb[i] = uint8_t(i * 7919 >> 3);
 
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 256;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = writePng(path, big, why);
-  setrlimit(RLIMIT_FSIZE, &old);
+  bool written = true;
+  {
+    const test::FileSizeLimit limit(256);
+    ASSERT_TRUE(limit.set());
+    written = writePng(path, big, why);
+  }
 
   EXPECT_FALSE(written);
   EXPECT_NE(why.find("File too large"), std::string::npos) << why;
