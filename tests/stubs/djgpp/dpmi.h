@@ -12,12 +12,7 @@
 extern "C" {
 #endif
 
-/* DJGPP's unsigned long is 32 bits; where long is wider, unsigned int is. */
-#if __SIZEOF_LONG__ == 4
-#define LOWSCAN_STUB_DWORD unsigned long
-#else
-#define LOWSCAN_STUB_DWORD unsigned int
-#endif
+#include "stub_dword.h"
 
 /* Three views of the same bytes: 00h EDI, 04h ESI, 08h EBP, 0Ch reserved,
  * 10h EBX, 14h EDX, 18h ECX, 1Ch EAX, then the words FLAGS (20h), ES, DS,

@@ -9,11 +9,7 @@
 extern "C" {
 #endif
 
-#if __SIZEOF_LONG__ == 4
-#define LOWSCAN_STUB_DWORD unsigned long
-#else
-#define LOWSCAN_STUB_DWORD unsigned int
-#endif
+#include "../stub_dword.h"
 
 void _farpokeb(unsigned short _selector, LOWSCAN_STUB_DWORD _offset, unsigned char _value);
 unsigned char _farpeekb(unsigned short _selector, LOWSCAN_STUB_DWORD _offset);
