@@ -34,14 +34,14 @@ int RecordingPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
   return inner_.realModeInterrupt(vector, regs);
 }
 
-void RecordingPlatform::maskInterrupts() {
+bool RecordingPlatform::maskInterrupts() {
   add({Op::Kind::Mask, 0, 0, 0, 1});
-  inner_.maskInterrupts();
+  return inner_.maskInterrupts();
 }
 
-void RecordingPlatform::unmaskInterrupts() {
-  add({Op::Kind::Unmask, 0, 0, 0, 1});
-  inner_.unmaskInterrupts();
+void RecordingPlatform::restoreInterrupts(bool enabled) {
+  add({Op::Kind::Restore, uint8_t(enabled), 0, 0, 1});
+  inner_.restoreInterrupts(enabled);
 }
 
 uint64_t RecordingPlatform::portOperations() const {
@@ -54,8 +54,8 @@ uint64_t RecordingPlatform::portOperations() const {
 void NullPlatform::outportb(uint16_t, uint8_t) {}
 uint8_t NullPlatform::inportb(uint16_t) { return 0; }
 int NullPlatform::realModeInterrupt(int, RealModeRegs&) { return 0; }
-void NullPlatform::maskInterrupts() {}
-void NullPlatform::unmaskInterrupts() {}
+bool NullPlatform::maskInterrupts() { return true; }
+void NullPlatform::restoreInterrupts(bool) {}
 
 void replay(Platform& platform, const std::vector<Op>& ops) {
   Platform* p = &platform;
@@ -75,10 +75,10 @@ void replay(Platform& platform, const std::vector<Op>& ops) {
           break;
         }
         case Op::Kind::Mask:
-          p->maskInterrupts();
+          benchmark::DoNotOptimize(p->maskInterrupts());
           break;
-        case Op::Kind::Unmask:
-          p->unmaskInterrupts();
+        case Op::Kind::Restore:
+          p->restoreInterrupts(op.value != 0);
           break;
       }
     }

@@ -20,9 +20,9 @@ namespace lowscan::bench {
 
 // One platform operation; identical consecutive ones are kept as one run.
 struct Op {
-  enum class Kind : uint8_t { In, Out, Interrupt, Mask, Unmask };
+  enum class Kind : uint8_t { In, Out, Interrupt, Mask, Restore };
   Kind kind;
-  uint8_t value;
+  uint8_t value;  // In, Out: the byte; Restore: 1 when interrupts were enabled
   uint16_t port;
   int vector;
   uint64_t count;
@@ -34,8 +34,8 @@ class RecordingPlatform final : public Platform {
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
-  void maskInterrupts() override;
-  void unmaskInterrupts() override;
+  bool maskInterrupts() override;
+  void restoreInterrupts(bool enabled) override;
 
   const std::vector<Op>& ops() const { return ops_; }
   uint64_t portOperations() const;  // In and Out, runs counted out
@@ -54,8 +54,8 @@ class NullPlatform final : public Platform {
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
-  void maskInterrupts() override;
-  void unmaskInterrupts() override;
+  bool maskInterrupts() override;
+  void restoreInterrupts(bool enabled) override;
 };
 
 // Sends the operations to the platform, each run as often as it was recorded.

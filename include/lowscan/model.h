@@ -36,7 +36,9 @@ namespace lowscan {
 // another line. Such a run is one LineRead entry: the index port, the first and
 // the last line read, and the count of reads.
 struct ModelEvent {
-  enum class Kind { In, Out, Interrupt, Mask, Unmask, LineRead };
+  // Mask: interrupts masked. Unmask: a restore that enables them again;
+  // MaskKept: a restore that leaves them masked, as the caller had them.
+  enum class Kind { In, Out, Interrupt, Mask, Unmask, MaskKept, LineRead };
   Kind kind = Kind::In;
   uint16_t port = 0;      // In, Out; LineRead: the CRTC index port
   uint8_t value = 0;      // In: the byte read; Out: the byte written
@@ -48,7 +50,8 @@ struct ModelEvent {
   uint64_t count = 1;
 
   bool sameAs(const ModelEvent& other) const;  // equal but for count
-  // "out 3D4 11", "in 3DA 09 x524288", "int 1A ...", "mask", "line 3D4 247",
+  // "out 3D4 11", "in 3DA 09 x524288", "int 1A ...", "mask", "unmask",
+  // "mask kept", "line 3D4 247",
   // "lines 3D4 247..246 x3012"
   std::string str() const;
 };
@@ -123,8 +126,8 @@ class SiS6326Model final : public Platform {
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
-  void maskInterrupts() override;
-  void unmaskInterrupts() override;
+  bool maskInterrupts() override;
+  void restoreInterrupts(bool enabled) override;
 
   // Back to the power-on state (the configuration stays; transcript cleared).
   void powerOn();
@@ -153,9 +156,11 @@ class SiS6326Model final : public Platform {
   uint8_t crtcIndex() const;
   uint8_t graphicsIndex() const;
 
+  // The processor's interrupt state as the masks and restores left it; a
+  // test masks first to play a caller that runs with interrupts masked.
   bool interruptsMasked() const;
   uint64_t maskCount() const;
-  uint64_t unmaskCount() const;
+  uint64_t unmaskCount() const;  // restores that enabled interrupts again
 
   // Bus activity.
   const std::vector<ModelEvent>& transcript() const;

@@ -32,8 +32,13 @@ class Platform {
   // alone, as the PCI BIOS detection does, provided what it loaded does not
   // itself read as success.
   virtual int realModeInterrupt(int vector, RealModeRegs& regs) = 0;
-  virtual void maskInterrupts() = 0;    // the processor's maskable interrupts off
-  virtual void unmaskInterrupts() = 0;  // and on again
+  // The processor's maskable interrupts off. Returns the state they were
+  // in before, true when they were enabled, for restoreInterrupts().
+  virtual bool maskInterrupts() = 0;
+  // Back to the state a maskInterrupts() call returned: enabled again only
+  // when they were enabled then, so a caller that runs with interrupts
+  // masked (an interrupt handler, a critical section) keeps them masked.
+  virtual void restoreInterrupts(bool enabled) = 0;
 
   // Display memory: the card's linear frame buffer, for the tools built on
   // the driver (the driver itself never touches it). mapDisplayMemory()

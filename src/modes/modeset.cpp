@@ -31,7 +31,7 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
 
   // No interrupt handler may touch the VGA ports, or see a half-programmed
   // mode, from the stop of signal generation until flipping is enabled.
-  platform().maskInterrupts();
+  const bool enabled = platform().maskInterrupts();
   DisableGenerateSignal();
 
   SiS6326ClearExtHorzVertRegister();
@@ -63,8 +63,8 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   EnableGenerateSignal();
   sis6326info();
   EnableFlip();
-  // Lifted unconditionally: the caller is expected to run with interrupts on.
-  platform().unmaskInterrupts();
+  // As the caller had them: a caller that runs masked stays masked.
+  platform().restoreInterrupts(enabled);
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ class ScriptedCounter final : public Platform {
     }
   }
   int realModeInterrupt(int, RealModeRegs&) override { return 0; }
-  void maskInterrupts() override {}
-  void unmaskInterrupts() override {}
+  bool maskInterrupts() override { return true; }
+  void restoreInterrupts(bool) override {}
   size_t polls() const { return polls_; }
 
  private:

@@ -125,8 +125,8 @@ class ScriptedBios : public Platform {
     regs.flags |= 1;  // carry set on every call: detection never looks at it
     return 0;
   }
-  void maskInterrupts() override {}
-  void unmaskInterrupts() override {}
+  bool maskInterrupts() override { return true; }
+  void restoreInterrupts(bool) override {}
 };
 
 // A call that cannot be issued leaves the record as loaded, which reads as

@@ -121,6 +121,23 @@ TEST_F(ModeSetTest, DefaultModeIsProgrammedInsideOneMaskedStretch) {
   EXPECT_EQ(yoffset, 0);
 }
 
+// The mode set hands back the interrupt state it found: a caller that runs
+// with interrupts masked (an interrupt handler, a critical section) is never
+// unmasked behind its back.
+TEST_F(ModeSetTest, TheCallersInterruptStateComesBack) {
+  for (const bool callerMasked : {false, true}) {
+    SCOPED_TRACE(callerMasked ? "caller masked" : "caller unmasked");
+    rebuild(test::testConfig());
+    if (callerMasked) chip.maskInterrupts();
+    chip.clearTranscript();
+    ASSERT_EQ(setSiS6326_15KHz(), 1);
+    EXPECT_EQ(chip.interruptsMasked(), callerMasked);
+    const std::vector<std::string> bus = Lines(trace());
+    EXPECT_EQ(std::count(bus.begin(), bus.end(), "unmask"), callerMasked ? 0 : 1);
+    EXPECT_EQ(std::count(bus.begin(), bus.end(), "mask kept"), callerMasked ? 1 : 0);
+  }
+}
+
 TEST_F(ModeSetTest, LogLinesComeInTheirOrderBeforeTheReport) {
   logOn();
   center_x = 100;

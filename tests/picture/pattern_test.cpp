@@ -103,8 +103,8 @@ TEST(Pattern, ThePaletteGivesFullColoursBackExactlyAndLoadsIntoTheDac) {
     void outportb(uint16_t port, uint8_t value) override { out.emplace_back(port, value); }
     uint8_t inportb(uint16_t) override { return 0; }
     int realModeInterrupt(int, RealModeRegs&) override { return -1; }
-    void maskInterrupts() override {}
-    void unmaskInterrupts() override {}
+    bool maskInterrupts() override { return true; }
+    void restoreInterrupts(bool) override {}
     std::vector<std::pair<uint16_t, uint8_t>> out;
   } dac;
   loadPalette(dac);

@@ -183,15 +183,19 @@ TEST(ModelPciBios, CallsAreRecordedWithRegistersBeforeAndAfter) {
   EXPECT_EQ(chip.timeUs(), 0.0) << "an interrupt is no port access";
 }
 
+// A mask says what it found, and a restore puts back what it is given: a
+// nested mask finds interrupts masked, and its restore leaves them so.
 TEST(ModelInterruptMask, StateCountsAndAccessesWhileMasked) {
   Model chip;
   chip.inportb(0x3CC);
-  chip.maskInterrupts();
+  EXPECT_TRUE(chip.maskInterrupts());
   EXPECT_TRUE(chip.interruptsMasked());
   chip.outportb(0x3C4, 0x01);
+  EXPECT_FALSE(chip.maskInterrupts());
+  chip.restoreInterrupts(false);
+  EXPECT_TRUE(chip.interruptsMasked());
   chip.inportb(0x3C5);
-  chip.maskInterrupts();
-  chip.unmaskInterrupts();
+  chip.restoreInterrupts(true);
   EXPECT_FALSE(chip.interruptsMasked());
   chip.inportb(0x3CC);
 
@@ -204,8 +208,9 @@ TEST(ModelInterruptMask, StateCountsAndAccessesWhileMasked) {
             "in 3CC E3\n"
             "mask\n"
             "out 3C4 01\n"
-            "in 3C5 01\n"
             "mask\n"
+            "mask kept\n"
+            "in 3C5 01\n"
             "unmask\n"
             "in 3CC E3\n");
 }

@@ -43,6 +43,8 @@ TEST(ModelTranscript, EventText) {
   mask.count = 2;
   ModelEvent unmask;
   unmask.kind = Kind::Unmask;
+  ModelEvent kept;
+  kept.kind = Kind::MaskKept;
   ModelEvent oneRead;
   oneRead.kind = Kind::LineRead;
   oneRead.port = 0x3D4;
@@ -66,6 +68,7 @@ TEST(ModelTranscript, EventText) {
        "flags=0202->0203"},
       {mask, "mask x2"},
       {unmask, "unmask"},
+      {kept, "mask kept"},
       {oneRead, "line 3D4 247"},
       {reads, "lines 3D4 247..246 x3012"},
   };
@@ -92,7 +95,7 @@ TEST(ModelTranscript, IdenticalNeighboursFold) {
   chip.outportb(0x3D4, 0x11);
   chip.maskInterrupts();
   chip.maskInterrupts();
-  chip.unmaskInterrupts();
+  chip.restoreInterrupts(true);
   EXPECT_EQ(chip.transcriptText(),
             "in 3DA 00 x524288\n"
             "out 3D4 11 x2\n"

@@ -195,11 +195,24 @@ TEST_F(DosPlatformTest, UnusedPlatformTakesNoDosMemory) {
 TEST_F(DosPlatformTest, PortsAndInterruptFlagGoStraightToTheProcessor) {
   fake.in = [](uint16_t port) { return static_cast<uint8_t>(port == 0x3DA ? 0x09 : 0x00); };
   DosPlatform dos;
-  dos.maskInterrupts();
+  EXPECT_TRUE(dos.maskInterrupts());
   dos.outportb(0x3D4, 0x11);
   EXPECT_EQ(dos.inportb(0x3DA), 0x09);
-  dos.unmaskInterrupts();
+  dos.restoreInterrupts(true);
   EXPECT_EQ(fake.calls, (Calls{"cli", "out 3D4 11", "in 3DA", "sti"}));
+  EXPECT_TRUE(fake.interruptFlag);
+}
+
+// A caller that runs with IF clear (an interrupt handler, a critical
+// section) gets it back clear: no sti.
+TEST_F(DosPlatformTest, AMaskedCallerKeepsItsInterruptFlagClear) {
+  fake.interruptFlag = false;
+  DosPlatform dos;
+  const bool enabled = dos.maskInterrupts();
+  EXPECT_FALSE(enabled);
+  dos.restoreInterrupts(enabled);
+  EXPECT_EQ(fake.calls, Calls{"cli"});
+  EXPECT_FALSE(fake.interruptFlag);
 }
 
 // The frame buffer: the PCI BIOS gives BAR0, the DPMI host maps it and hands

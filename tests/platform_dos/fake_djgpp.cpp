@@ -43,14 +43,21 @@ void outportb(unsigned short port, unsigned char data) {
                               lowscan::test::hex(data, 2));
 }
 
+// As DJGPP's: each returns the interrupt flag as it was.
 int disable(void) {
-  fakeDjgpp().calls.push_back("cli");
-  return 1;
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  f.calls.push_back("cli");
+  const bool was = f.interruptFlag;
+  f.interruptFlag = false;
+  return was;
 }
 
 int enable(void) {
-  fakeDjgpp().calls.push_back("sti");
-  return 0;
+  lowscan::test::FakeDjgpp& f = fakeDjgpp();
+  f.calls.push_back("sti");
+  const bool was = f.interruptFlag;
+  f.interruptFlag = true;
+  return was;
 }
 
 // As a DPMI host: the record goes in as given; everything comes back but

@@ -19,6 +19,7 @@ struct FakeDjgpp {
   // "out 3C4 05", "in 3C5", "cli", "sti", "int 1A", "alloc 64", "free 0077"
   std::vector<std::string> calls;
   std::function<uint8_t(uint16_t port)> in = [](uint16_t) { return uint8_t{0xFF}; };
+  bool interruptFlag = true;  // IF, as cli and sti leave it
   // Real mode: sees the registers as the DPMI host hands them to the BIOS.
   std::function<void(int vector, __dpmi_regs& regs)> bios = [](int, __dpmi_regs&) {};
   int intResult = 0;         // what the 0300h call returns; -1: the call failed

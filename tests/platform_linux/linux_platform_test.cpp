@@ -387,14 +387,14 @@ TEST_F(LinuxPlatformTest, TheModeSetBlocksTheAsynchronousSignalsAndRestoresTheMa
   }
 }
 
-TEST_F(LinuxPlatformTest, MaskAndUnmaskNestAndAnUnmatchedUnmaskDoesNothing) {
+TEST_F(LinuxPlatformTest, MaskAndRestoreNestAndAnUnmatchedRestoreDoesNothing) {
   LinuxPlatform hw(sysfs.root(), ports, signals, nullptr);
-  hw.unmaskInterrupts();
-  hw.maskInterrupts();
-  hw.maskInterrupts();
-  hw.unmaskInterrupts();
+  hw.restoreInterrupts(true);
+  EXPECT_TRUE(hw.maskInterrupts());
+  EXPECT_FALSE(hw.maskInterrupts()) << "already blocked by the outer mask";
+  hw.restoreInterrupts(false);
   EXPECT_EQ(signals.calls, Calls{"block {INT TERM HUP QUIT TSTP}"});
-  hw.unmaskInterrupts();
+  hw.restoreInterrupts(true);
   EXPECT_EQ(signals.calls, (Calls{"block {INT TERM HUP QUIT TSTP}", "restore {}"}));
 }
 

@@ -13,7 +13,7 @@ namespace lowscan::property {
 namespace {
 
 struct Op {
-  enum Kind { In, Out, Mask, Unmask } kind;
+  enum Kind { In, Out, Mask, Restore } kind;
   uint16_t port;
   uint8_t value;
 };
@@ -42,7 +42,7 @@ class CheckerTest : public test::ChipTest {
         case Op::In: bus.inportb(op.port); break;
         case Op::Out: bus.outportb(op.port, op.value); break;
         case Op::Mask: bus.maskInterrupts(); break;
-        case Op::Unmask: bus.unmaskInterrupts(); break;
+        case Op::Restore: bus.restoreInterrupts(true); break;
       }
     }
     Seen s{bus.strayWrites + bus.strayReads, bus.dataWithoutIndex, bus.nestedMasks, bus.masked,
@@ -58,7 +58,7 @@ class CheckerTest : public test::ChipTest {
 const CheckerCase kCases[] = {
     {"clean framed writes",
      {{Op::Mask, 0, 0}, {Op::Out, 0x3C4, 0x06}, {Op::Out, 0x3C5, 0x20}, {Op::Out, 0x3D4, 0x11},
-      {Op::Out, 0x3D5, 0x0C}, {Op::Out, 0x3C2, 0xE3}, {Op::In, 0x3DA, 0}, {Op::Unmask, 0, 0}},
+      {Op::Out, 0x3D5, 0x0C}, {Op::Out, 0x3C2, 0xE3}, {Op::In, 0x3DA, 0}, {Op::Restore, 0, 0}},
      {0, 0, 0, false, 0, {0x06}, {0x11}, 1}},
     {"the index latched last names the register",
      {{Op::Out, 0x3C4, 0x06}, {Op::Out, 0x3C4, 0x38}, {Op::Out, 0x3C5, 0x01}},
@@ -71,7 +71,7 @@ const CheckerCase kCases[] = {
      {{Op::Out, 0x3C5, 0x00}, {Op::In, 0x3D5, 0}}, {0, 2, 0, false, 2, {}, {}, 0}},
     {"mask twice, left masked",
      {{Op::Mask, 0, 0}, {Op::Mask, 0, 0}, {Op::In, 0x3CC, 0}}, {0, 0, 1, true, 0, {}, {}, 0}},
-    {"unmask without mask", {{Op::Unmask, 0, 0}}, {0, 0, 1, false, 0, {}, {}, 0}},
+    {"restore without mask", {{Op::Restore, 0, 0}}, {0, 0, 1, false, 0, {}, {}, 0}},
 };
 
 TEST_F(CheckerTest, SeesEachKindOfFault) {

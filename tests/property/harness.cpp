@@ -38,7 +38,7 @@ void CheckingPlatform::mix(uint64_t v) { writeHash = (writeHash ^ v) * FNV_PRIME
 
 void CheckingPlatform::startPhase() {
   accesses = accessesUnmasked = 0;
-  masks = unmasks = interrupts = nestedMasks = 0;
+  masks = restores = interrupts = nestedMasks = 0;
   seqWritten.reset();
   crtcWritten.reset();
   miscWrites = dataWithoutIndex = strayWrites = strayReads = 0;
@@ -104,20 +104,20 @@ int CheckingPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
   return chip_.realModeInterrupt(vector, regs);
 }
 
-void CheckingPlatform::maskInterrupts() {
+bool CheckingPlatform::maskInterrupts() {
   if (masked) ++nestedMasks;
   masked = true;
   ++masks;
   mix(1);
-  chip_.maskInterrupts();
+  return chip_.maskInterrupts();
 }
 
-void CheckingPlatform::unmaskInterrupts() {
+void CheckingPlatform::restoreInterrupts(bool enabled) {
   if (!masked) ++nestedMasks;
-  masked = false;
-  ++unmasks;
-  mix(2);
-  chip_.unmaskInterrupts();
+  masked = !enabled;
+  ++restores;
+  mix(enabled ? 2 : 3);
+  chip_.restoreInterrupts(enabled);
 }
 
 // ---------------------------------------------------------------- case generation
@@ -492,13 +492,13 @@ void checkTraffic(Faults& f, const char* phase, const CheckingPlatform& p,
   if ((p.crtcWritten & ~crtcAllowed).any())
     f.add(phase, "wrote " + list(p.crtcWritten & ~crtcAllowed, "CR"));
   if (p.miscWrites && !miscAllowed) f.add(phase, "wrote Misc Output");
-  if (p.nestedMasks) f.add(phase, "masked while masked or unmasked while not masked");
+  if (p.nestedMasks) f.add(phase, "masked while masked or restored while not masked");
   if (p.masked) f.add(phase, "returned with interrupts masked");
 }
 
 void checkNoMask(Faults& f, const char* phase, const CheckingPlatform& p) {
-  if (p.masks || p.unmasks)
-    f.add(phase, std::to_string(p.masks) + " masks and " + std::to_string(p.unmasks) + " unmasks");
+  if (p.masks || p.restores)
+    f.add(phase, std::to_string(p.masks) + " masks and " + std::to_string(p.restores) + " restores");
 }
 
 void checkLog(Faults& f, const char* phase, const std::string& text, const char* prefix) {
@@ -664,9 +664,9 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
   } else if (out.set == 1) {
     out.path = Path::ModeSet;
     checkTraffic(f, "mode set", bus, setOf(MODE_SET_SEQ) | tuning, setOf(MODE_SET_CRTC), true);
-    if (bus.masks != 1 || bus.unmasks != 1)
-      f.add("mode set", std::to_string(bus.masks) + " masks and " + std::to_string(bus.unmasks) +
-                            " unmasks, not one of each");
+    if (bus.masks != 1 || bus.restores != 1)
+      f.add("mode set", std::to_string(bus.masks) + " masks and " + std::to_string(bus.restores) +
+                            " restores, not one of each");
     if (bus.accessesUnmasked)
       f.add("mode set", std::to_string(bus.accessesUnmasked) + " of " +
                             std::to_string(bus.accesses) + " port accesses with interrupts on");

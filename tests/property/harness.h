@@ -6,7 +6,7 @@
 //   detection      writes SR05 only, never masks interrupts
 //   no mode        no port access, no interrupt, no mask, saved state kept
 //   report only    no mask; only SR38 bits 1:0 and the flagged tuning fields change
-//   mode set       exactly one mask and one unmask around every port access of
+//   mode set       exactly one mask and one restore around every port access of
 //                  the call, interrupts on at return, only documented registers
 //                  written, signal generation and flipping on at the end
 //   flip, reset    no mask; only the flip registers written
@@ -112,8 +112,8 @@ class CheckingPlatform final : public Platform {
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
-  void maskInterrupts() override;
-  void unmaskInterrupts() override;
+  bool maskInterrupts() override;
+  void restoreInterrupts(bool enabled) override;
 
   // Counters to zero and index latches forgotten: each phase must write an
   // index before its first data access.
@@ -121,15 +121,15 @@ class CheckingPlatform final : public Platform {
 
   uint64_t accesses = 0;          // inportb + outportb
   uint64_t accessesUnmasked = 0;  // of those, made with interrupts on
-  uint64_t masks = 0, unmasks = 0, interrupts = 0;
-  uint64_t nestedMasks = 0;       // mask while masked, unmask while not masked
+  uint64_t masks = 0, restores = 0, interrupts = 0;
+  uint64_t nestedMasks = 0;       // mask while masked, restore while not masked
   bool masked = false;            // carried across phases
   std::bitset<256> seqWritten, crtcWritten;
   uint64_t miscWrites = 0;
   uint64_t dataWithoutIndex = 0;  // 3C5/3D5 accessed before any index write of the phase
   uint64_t strayWrites = 0, strayReads = 0;
   uint16_t firstStrayPort = 0;
-  uint64_t writeHash = 0;         // of every write and every mask/unmask, in order
+  uint64_t writeHash = 0;         // of every write and every mask/restore, in order
 
  private:
   void mix(uint64_t v);

@@ -145,8 +145,7 @@ TEST_F(ReplayTest, TheRecorderKeepsWritesAndStatusReadRunsAndPassesEverythingOn)
   (void)recorder.inportb(0x3DA);  // resets the attribute flip-flop: kept
   recorder.outportb(0x3C0, 0x31);
   for (int i = 0; i < 1000; ++i) (void)recorder.inportb(0x3DA);
-  recorder.maskInterrupts();
-  recorder.unmaskInterrupts();
+  recorder.restoreInterrupts(recorder.maskInterrupts());
   const std::vector<ReplayStep> expected = {ReplayStep::write(0x3C4, 0x05), ReplayStep::statusReads(1),
                                             ReplayStep::write(0x3C0, 0x31), ReplayStep::statusReads(1000)};
   EXPECT_EQ(recorder.steps(), expected);
@@ -194,8 +193,8 @@ class NoVideoBios final : public Platform {
   int realModeInterrupt(int vector, RealModeRegs& regs) override {
     return vector == bios::VIDEO_BIOS_VECTOR ? -1 : chip_.realModeInterrupt(vector, regs);
   }
-  void maskInterrupts() override { chip_.maskInterrupts(); }
-  void unmaskInterrupts() override { chip_.unmaskInterrupts(); }
+  bool maskInterrupts() override { return chip_.maskInterrupts(); }
+  void restoreInterrupts(bool enabled) override { chip_.restoreInterrupts(enabled); }
 
  private:
   Platform& chip_;

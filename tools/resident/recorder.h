@@ -27,8 +27,8 @@ class RecordingPlatform final : public Platform {
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   int realModeInterrupt(int vector, RealModeRegs& regs) override { return target_.realModeInterrupt(vector, regs); }
-  void maskInterrupts() override { target_.maskInterrupts(); }
-  void unmaskInterrupts() override { target_.unmaskInterrupts(); }
+  bool maskInterrupts() override { return target_.maskInterrupts(); }
+  void restoreInterrupts(bool enabled) override { target_.restoreInterrupts(enabled); }
   uint32_t mapDisplayMemory() override { return target_.mapDisplayMemory(); }
   bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override {
     return target_.writeDisplayMemory(offset, data, size);

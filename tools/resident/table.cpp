@@ -213,7 +213,7 @@ bool decodeResidentTable(const std::string& bytes, ResidentTable& table, std::st
 }
 
 void replay(const ResidentMode& mode, Platform& platform) {
-  platform.maskInterrupts();
+  const bool enabled = platform.maskInterrupts();
   for (const ReplayStep& step : mode.steps) {
     if (step.kind == ReplayStep::Kind::Write) {
       platform.outportb(step.port, step.value);
@@ -221,7 +221,7 @@ void replay(const ResidentMode& mode, Platform& platform) {
       for (uint32_t i = 0; i < step.count; ++i) (void)platform.inportb(RESIDENT_STATUS_PORT);
     }
   }
-  platform.unmaskInterrupts();
+  platform.restoreInterrupts(enabled);
 }
 
 }  // namespace lowscan::tool

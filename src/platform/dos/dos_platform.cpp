@@ -224,8 +224,11 @@ int DosPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
   return result;
 }
 
-void DosPlatform::maskInterrupts() { disable(); }
+// DJGPP's disable() reads the flags before its cli and returns IF.
+bool DosPlatform::maskInterrupts() { return disable() != 0; }
 
-void DosPlatform::unmaskInterrupts() { enable(); }
+void DosPlatform::restoreInterrupts(bool enabled) {
+  if (enabled) enable();
+}
 
 }  // namespace lowscan

@@ -28,8 +28,10 @@ class DosPlatform final : public Platform {
   // be had for the stack or the platform is closed. After -1, regs is left
   // as passed.
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
-  void maskInterrupts() override;
-  void unmaskInterrupts() override;
+  // cli, returning the interrupt flag as it was; the restore runs sti only
+  // when the flag was set, and otherwise leaves it clear.
+  bool maskInterrupts() override;
+  void restoreInterrupts(bool enabled) override;
 
   // The frame buffer at the card's PCI BAR0, which the PCI BIOS reports
   // (find device B102h, read configuration dword B10Ah): 4 MiB of it mapped

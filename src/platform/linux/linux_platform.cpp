@@ -175,15 +175,18 @@ int LinuxPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
   return bios_.call(vector, regs);
 }
 
-void LinuxPlatform::maskInterrupts() {
-  if (signalWindow.depth++ > 0) return;
+bool LinuxPlatform::maskInterrupts() {
+  if (signalWindow.depth++ > 0) return false;
   sigset_t signals;
   sigemptyset(&signals);
   for (int s : ASYNC_SIGNALS) sigaddset(&signals, s);
   signals_.block(signals, signalWindow.previous);
+  return true;
 }
 
-void LinuxPlatform::unmaskInterrupts() {
+// The depth says which restore is the outermost one; the state passed back
+// is what that depth gave.
+void LinuxPlatform::restoreInterrupts(bool) {
   if (signalWindow.depth == 0 || --signalWindow.depth > 0) return;
   signals_.restore(signalWindow.previous);
 }

@@ -113,8 +113,10 @@ class LinuxPlatform final : public Platform {
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
-  void maskInterrupts() override;
-  void unmaskInterrupts() override;
+  // Nested masks count: only the outermost blocks the signals (and returns
+  // true), and only its restore puts the thread's mask back.
+  bool maskInterrupts() override;
+  void restoreInterrupts(bool enabled) override;
 
   // resource0 of the function open() chose, as much of it as the file is
   // long up to 4 MiB, mapped once; 0, with error() saying why, before

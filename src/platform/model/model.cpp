@@ -300,19 +300,21 @@ uint8_t SiS6326Model::graphicsIndex() const { return chip_->gfxIndex; }
 
 // ---------------------------------------------------------------- processor
 
-void SiS6326Model::maskInterrupts() {
+bool SiS6326Model::maskInterrupts() {
+  const bool wereEnabled = !chip_->masked;
   chip_->masked = true;
   ++chip_->masks;
   ModelEvent e;
   e.kind = ModelEvent::Kind::Mask;
   chip_->record(e);
+  return wereEnabled;
 }
 
-void SiS6326Model::unmaskInterrupts() {
-  chip_->masked = false;
-  ++chip_->unmasks;
+void SiS6326Model::restoreInterrupts(bool enabled) {
+  chip_->masked = !enabled;
+  if (enabled) ++chip_->unmasks;
   ModelEvent e;
-  e.kind = ModelEvent::Kind::Unmask;
+  e.kind = enabled ? ModelEvent::Kind::Unmask : ModelEvent::Kind::MaskKept;
   chip_->record(e);
 }
 

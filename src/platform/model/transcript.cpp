@@ -9,6 +9,7 @@
 //          flags=0002->0002                                  (one line)
 //   mask
 //   unmask
+//   mask kept                  (a restore for a caller that had them masked)
 //   line 3D4 247
 //   lines 3D4 247..246 x3012
 //
@@ -66,6 +67,9 @@ std::string ModelEvent::str() const {
       break;
     case Kind::Unmask:
       std::snprintf(text, sizeof text, "unmask");
+      break;
+    case Kind::MaskKept:
+      std::snprintf(text, sizeof text, "mask kept");
       break;
     case Kind::LineRead:
       if (count > 1)
