@@ -125,6 +125,11 @@ void SiS6326_ClockFitRange(double *lowest, double *highest);
  * clock is outside the fit range. */
 int SiS6326_BuildMode(const SiS6326Timing *timing, SiS6326Mode *mode, char *error, size_t error_size);
 
+/* The checks SiS6326_SetMode makes before it touches a port, for a record a
+ * host fills in by hand: the CRTC table writes exactly CR00-CR09, CR10,
+ * CR11, CR12, CR15 and CR16 at port 3D4h, in this order, and the clock
+ * setting is one SiS6326_FitClock could choose. No port is touched. */
+int SiS6326_CheckMode(const SiS6326Mode *mode, char *error, size_t error_size);
 /* Sets a built (or generated) mode as setSiS6326_15KHz sets a catalogue mode,
  * after detectSiS6326() returned 1: the host's picture is centred in the
  * mode's size by gfx_display_columns and gfx_display_lines from gfx_xoffset
@@ -132,9 +137,9 @@ int SiS6326_BuildMode(const SiS6326Timing *timing, SiS6326Mode *mode, char *erro
  * are applied, and the timing read back from the chip is logged to errorlog.
  * _gfx_width, _gfx_height and use24KHz are not read. With info_only nonzero
  * it programs no timing: it logs the timing the chip has now (not the mode's)
- * and applies the tuning changes. Returns 1; or 0, with no port access and
- * nothing logged, for a mode whose clock setting the fit would never choose
- * (a record filled in by hand). */
+ * and applies the tuning changes. Returns 1; or 0, with no port access, for
+ * a mode SiS6326_CheckMode refuses (a record filled in by hand), its reason
+ * logged to errorlog as one line "sis6326: mode refused: ...". */
 int SiS6326_SetMode(const SiS6326Mode *mode);
 /* SiS6326_BuildMode, then SiS6326_SetMode. A refusal of the build touches no
  * port. */

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "hw/vga.h"
 #include "sis6326.h"
 #include "sis6326_timing.h"
 
@@ -16,8 +17,16 @@ namespace lowscan {
 // since a host builds records of its own (sis6326_timing.h).
 using ModeMisc = ::SiS6326ModeMisc;
 
-// Every table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order.
+// Every table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order,
+// all through the CRTC index port: the timing registers and nothing else (a
+// table that wrote CR13 or CR0C would move the host's picture, one that wrote
+// the sequencer could lock the extensions half-way through the set).
 inline constexpr int CRTC_TABLE_ENTRIES = SIS6326_CRTC_TABLE_ENTRIES;
+inline constexpr uint8_t CRTC_TABLE_ORDER[CRTC_TABLE_ENTRIES] = {
+    vga::CR00_HTOTAL,      vga::CR01_HDISP_END,   vga::CR02_HBLANK_START, vga::CR03_HBLANK_END,
+    vga::CR04_HSYNC_START, vga::CR05_HSYNC_END,   vga::CR06_VTOTAL,       vga::CR07_OVERFLOW,
+    vga::CR08_PRESET_ROW_SCAN, vga::CR09_MAX_SCAN_LINE, vga::CR10_VSYNC_START, vga::CR11_VSYNC_END,
+    vga::CR12_VDISP_END,   vga::CR15_VBLANK_START, vga::CR16_VBLANK_END};
 
 // 15 kHz class
 extern const RegisterSetting scr640x480[CRTC_TABLE_ENTRIES];  extern const ModeMisc misc640x480;

@@ -15,6 +15,7 @@
 #include "clock/clock.h"
 #include "crtc/crtc.h"
 #include "entry/log.h"
+#include "hw/vga.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
 #include "report/report.h"
@@ -83,13 +84,38 @@ extern "C" int setSiS6326_15KHz(void) {
   return 1;
 }
 
-// A record whose clock the fit would never choose (a host may fill one in by
-// hand) is refused before any port is touched: the synthesizer is kept to
-// the settings known to lock.
+// A host may fill a record in by hand. Its CRTC table goes to the chip as
+// it stands, with interrupts masked and the signal stopped, so it must hold
+// the catalogue's timing registers and nothing else; and its clock must be
+// one the fit could choose, so the synthesizer is kept to the settings known
+// to lock.
+extern "C" int SiS6326_CheckMode(const SiS6326Mode* mode, char* error, size_t error_size) {
+  using namespace lowscan;
+  for (int i = 0; i < CRTC_TABLE_ENTRIES; ++i) {
+    const RegisterSetting& r = mode->crtc[i];
+    if (r.port != vga::CRTC_INDEX || r.index != CRTC_TABLE_ORDER[i])
+      return Refuse(error, error_size,
+                    "CRTC table entry %d writes port %" PRIX32 "h index %02Xh, not CR%02X at %Xh "
+                    "(a table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order)",
+                    i, r.port, r.index, CRTC_TABLE_ORDER[i], vga::CRTC_INDEX);
+  }
+  const ModeMisc& m = mode->misc;
+  if (!ClockSettingInFitRange(m.numerator, m.denominator, m.divider, m.postscaler, m.seqdivider))
+    return Refuse(error, error_size,
+                  "clock setting numerator %" PRId32 ", denominator %" PRId32 ", divider %" PRId32
+                  ", postscaler %" PRId32 ", seqdivider %" PRId32 ": not one the clock fit would choose",
+                  m.numerator, m.denominator, m.divider, m.postscaler, m.seqdivider);
+  return 1;
+}
+
 extern "C" int SiS6326_SetMode(const SiS6326Mode* mode) {
   using namespace lowscan;
+  char why[SIS6326_TIMING_ERROR_SIZE];
+  if (!SiS6326_CheckMode(mode, why, sizeof why)) {
+    LOWSCAN_LOG("sis6326: mode refused: %s\n", why);
+    return 0;
+  }
   const ModeMisc& m = mode->misc;
-  if (!ClockSettingInFitRange(m.numerator, m.denominator, m.divider, m.postscaler, m.seqdivider)) return 0;
   if (info_only) {
     sis6326info();
     return 1;

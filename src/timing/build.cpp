@@ -35,6 +35,7 @@
 #include "crtc/positions.h"
 #include "crtc/slices.h"
 #include "hw/vga.h"
+#include "modes/catalogue.h"
 #include "sis6326_timing.h"
 #include "timing/timing.h"
 
@@ -130,10 +131,6 @@ int MakeVertical(const SiS6326Timing& t, Axis& v, char* error, size_t size) {
 // CR11 leaves CR00-CR07 writable.
 void WriteTable(const Axis& h, const Axis& v, RegisterSetting* table) {
   using namespace vga;
-  constexpr uint8_t ORDER[SIS6326_CRTC_TABLE_ENTRIES] = {
-      CR00_HTOTAL,      CR01_HDISP_END, CR02_HBLANK_START, CR03_HBLANK_END,      CR04_HSYNC_START,
-      CR05_HSYNC_END,   CR06_VTOTAL,    CR07_OVERFLOW,     CR08_PRESET_ROW_SCAN, CR09_MAX_SCAN_LINE,
-      CR10_VSYNC_START, CR11_VSYNC_END, CR12_VDISP_END,    CR15_VBLANK_START,    CR16_VBLANK_END};
   uint8_t crtc[CR16_VBLANK_END + 1] = {};
   crtc[CR00_HTOTAL] = uint8_t(WHOLE_REGISTER.prep(uint32_t(h.total - CR00_TOTAL_BIAS)));
   crtc[CR01_HDISP_END] = uint8_t(WHOLE_REGISTER.prep(uint32_t(h.display - CR01_DISP_END_BIAS)));
@@ -150,7 +147,8 @@ void WriteTable(const Axis& h, const Axis& v, RegisterSetting* table) {
   scatterInto(VBLANK_START, uint32_t(v.blankStart), crtc);
   crtc[CR11_VSYNC_END] = uint8_t(CR11_VSYNC_END_LOW.prep(uint32_t(v.syncEnd)));
   crtc[CR16_VBLANK_END] = uint8_t(WHOLE_REGISTER.prep(uint32_t(v.blankEnd)));
-  for (int i = 0; i < SIS6326_CRTC_TABLE_ENTRIES; ++i) table[i] = RegisterSetting{CRTC_INDEX, ORDER[i], crtc[ORDER[i]]};
+  for (int i = 0; i < CRTC_TABLE_ENTRIES; ++i)
+    table[i] = RegisterSetting{CRTC_INDEX, CRTC_TABLE_ORDER[i], crtc[CRTC_TABLE_ORDER[i]]};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // sync wait on such a mode; and refusals that reach no port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -173,6 +174,45 @@ TEST_F(CustomModeTest, RefusalsTouchNoPort) {
   EXPECT_EQ(chip.portAccesses(), before);
   EXPECT_EQ(chip.maskCount(), 0u);
   EXPECT_EQ(trace(), "");
+
+  // A CRTC table with anything but the catalogue's registers in its order
+  // (a sequencer write would lock the extensions half-way through the set).
+  struct Spoilt {
+    int entry;
+    RegisterSetting setting;
+    const char* reason;
+  };
+  const Spoilt tables[] = {
+      {3, {0x3C4, 0x05, 0x00}, "CRTC table entry 3 writes port 3C4h index 05h, not CR03 at 3D4h"},
+      {14, {0x3D4, 0x13, 0x50}, "CRTC table entry 14 writes port 3D4h index 13h, not CR16 at 3D4h"},
+      {0, {0x3D4, 0x01, 0x4F}, "CRTC table entry 0 writes port 3D4h index 01h, not CR00 at 3D4h"},
+      {11, {0x3B4, 0x11, 0x09}, "CRTC table entry 11 writes port 3B4h index 11h, not CR11 at 3D4h"},
+      {5, {0x103D4, 0x05, 0x08}, "CRTC table entry 5 writes port 103D4h index 05h, not CR05 at 3D4h"},
+  };
+  logOn();
+  for (const Spoilt& t : tables) {
+    SCOPED_TRACE(t.reason);
+    SiS6326Mode bad = m;
+    bad.crtc[t.entry] = t.setting;
+    log.clear();
+    EXPECT_EQ(SiS6326_SetMode(&bad), 0);
+    const std::string line = std::string("sis6326: mode refused: ") + t.reason +
+                             " (a table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order)\n";
+    EXPECT_EQ(logText(), line);
+    EXPECT_EQ(SiS6326_CheckMode(&bad, why, sizeof why), 0);
+    EXPECT_EQ(std::string(why) + "\n", line.substr(std::string("sis6326: mode refused: ").size()));
+  }
+  errorlog = nullptr;
+  EXPECT_EQ(chip.portAccesses(), before);
+  EXPECT_EQ(chip.maskCount(), 0u);
+
+  // Every catalogue table is a good table of a host's own.
+  for (const ModeListEntry* row = SiS6326LIST; row->width; ++row) {
+    SiS6326Mode own{};
+    std::copy(row->scr, row->scr + CRTC_TABLE_ENTRIES, own.crtc);
+    own.misc = *row->misc;
+    EXPECT_EQ(SiS6326_CheckMode(&own, why, sizeof why), 1) << row->width << "x" << row->height << ": " << why;
+  }
 
   // The same timing made good is set.
   EXPECT_EQ(SiS6326_SetMode(&m), 1);
