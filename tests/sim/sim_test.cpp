@@ -468,6 +468,21 @@ TEST(SimTiming, ReportOnlySetsNothingAndShowsNoAchievedTiming) {
   EXPECT_THAT(o.out, Not(HasSubstr("\ntiming ")));
 }
 
+TEST(SimRun, ReportOnlyStaysReportOnlyWhateverTheProfileHolds) {
+  TempDir dir;
+  const std::string ini = dir.file("lowscan.ini");
+  std::ofstream(ini) << "[profile pacman]\nmode = 400x256\ncenter-x = 8\n";
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--info-only", "--profile", "pacman", "--config", ini},
+        std::vector<std::string>{"--config", ini, "--profile", "pacman", "--info-only"}}) {
+    SCOPED_TRACE(joined(words));
+    const Outcome o = runSim(words);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(lineStarting(o.out, "  driver "), "  driver         report and tuning only; no mode set");
+    EXPECT_THAT(o.out, Not(HasSubstr("_gfx_width")));
+  }
+}
+
 TEST(SimTiming, EveryCompromiseIsNamed) {
   // An even interlaced total: the same 263 lines a field, written as X counts them.
   const Outcome o = runSim({"--timing", "12.5 636 664 720 802 480 488 494 526 Interlace +HSync"});

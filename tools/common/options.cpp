@@ -516,8 +516,13 @@ bool useConfig(const Surroundings& where, const std::vector<Given>& commandLine,
         use.hint = "'--profiles' lists the profiles there are.";
         return false;
       }
+      // The record is made again from the profile's options and the command
+      // line's. What a tool's own option set in it stays: a report-only run
+      // is report only whatever the profile holds.
       use.merged = profileThenCommandLine(*p, commandLine);
+      const int reportOnly = options.host.infoOnly;
       options = ModeOptions{};
+      options.host.infoOnly = reportOnly;
       for (const Given& g : use.merged) applyOption(g, options);
     }
     applyConfigMonitor(use.config, commandLine, options);
