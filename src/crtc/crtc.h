@@ -46,9 +46,13 @@ void SetInterlace(int on);
 int GetAddressShiftCount();
 int GetCrtcAddressShiftCount();
 int GetScreenStartAddress();
-void SetScreenStartAddress(uint32_t address);
+// Returns the start address the registers now hold, in bytes: what
+// GetScreenStartAddress reads back (no further port access).
+uint32_t SetScreenStartAddress(uint32_t address);
 int GetBytePerLine();
 void SetBytePerLine(int bytes);
+// The pitch SetBytePerLine(bytes) leaves in the registers, with no port access.
+int StoredBytePerLine(int bytes);
 int GetBytePerPixel();
 void EnableFlip();
 void DisableFlip();

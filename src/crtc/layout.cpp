@@ -27,6 +27,8 @@ constexpr Slice START_ADDRESS[] = {
     sole(Crtc, vga::CR0C_START_HIGH, WHOLE_REGISTER, 8),
     part(Seq, sis::SR27_EXT_START, sis::SR27_START_B19_16, 16),
 };
+// Every unit the three registers hold: 20 bits.
+constexpr uint32_t START_ADDRESS_UNITS = (1u << (16 + sis::SR27_START_B19_16.width)) - 1;
 // SR30 = bits 7:0, SR31 = bits 15:8, SR32 bits 3:0 = bits 19:16 (upper half 0).
 constexpr Slice FLIP_ADDRESS[] = {
     sole(Seq, sis::SR30_FLIP_ADDRESS_LOW, WHOLE_REGISTER, 0),
@@ -40,6 +42,7 @@ constexpr Slice PITCH[] = {
     sole(Crtc, vga::CR13_OFFSET, WHOLE_REGISTER, 0),
     part(Seq, sis::SR0A_EXT_OVERFLOW, sis::SR0A_PITCH_B11_8, 8),
 };
+constexpr uint32_t PITCH_UNITS = (1u << (8 + sis::SR0A_PITCH_B11_8.width)) - 1;  // 12 bits
 
 uint32_t crtc(uint8_t index) { return static_cast<uint32_t>(GetCrtcData(index)); }
 uint32_t seq(uint8_t index) { return static_cast<uint32_t>(GetExtData(index)); }
@@ -85,9 +88,11 @@ int GetScreenStartAddress() {
   return static_cast<int>(units << GetAddressShiftCount());
 }
 
-void SetScreenStartAddress(uint32_t address) {
+uint32_t SetScreenStartAddress(uint32_t address) {
   const int shift = GetAddressShiftCount();
-  scatter(START_ADDRESS, address >> shift);
+  const uint32_t units = address >> shift;
+  scatter(START_ADDRESS, units);
+  return (units & START_ADDRESS_UNITS) << shift;
 }
 
 int GetBytePerLine() { return static_cast<int>(gather(PITCH) << PITCH_UNIT_SHIFT); }
@@ -95,6 +100,10 @@ int GetBytePerLine() { return static_cast<int>(gather(PITCH) << PITCH_UNIT_SHIFT
 // The count is signed: a negative one rounds down as well and reaches the
 // field as its two's complement low bits.
 void SetBytePerLine(int bytes) { scatter(PITCH, static_cast<uint32_t>(bytes >> PITCH_UNIT_SHIFT)); }
+
+int StoredBytePerLine(int bytes) {
+  return static_cast<int>((static_cast<uint32_t>(bytes >> PITCH_UNIT_SHIFT) & PITCH_UNITS) << PITCH_UNIT_SHIFT);
+}
 
 // 24 bpp is tested first: it wins over the 15/16 bpp bits.
 int GetBytePerPixel() {

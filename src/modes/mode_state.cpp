@@ -13,9 +13,10 @@ int32_t BytePerLine = START.bytePerLine;
 int32_t VSyncStartLine = START.vSyncStartLine;
 int32_t xoffset = START.xoffset;
 int32_t yoffset = START.yoffset;
+int32_t ShownStartAddress = START.shownStartAddress;
 
 SavedModeState savedModeState() {
-  return {ScreenStartAddress, BytePerPixel, BytePerLine, VSyncStartLine, xoffset, yoffset};
+  return {ScreenStartAddress, BytePerPixel, BytePerLine, VSyncStartLine, xoffset, yoffset, ShownStartAddress};
 }
 
 void restoreSavedModeState(const SavedModeState& s) {
@@ -25,6 +26,7 @@ void restoreSavedModeState(const SavedModeState& s) {
   VSyncStartLine = s.vSyncStartLine;
   xoffset = s.xoffset;
   yoffset = s.yoffset;
+  ShownStartAddress = s.shownStartAddress;
 }
 
 void clearSavedModeState() { restoreSavedModeState(START); }

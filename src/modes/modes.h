@@ -49,6 +49,11 @@ extern int32_t VSyncStartLine;
 extern int32_t xoffset;
 extern int32_t yoffset;
 
+// The start address the last mode set left in the registers (bytes, as they
+// read back; 0 before any set): how the next set knows whether its mode is
+// still in force.
+extern int32_t ShownStartAddress;
+
 // The saved mode state as one record; a default record is the state at start.
 struct SavedModeState {
   int32_t screenStartAddress = 0;
@@ -57,6 +62,7 @@ struct SavedModeState {
   int32_t vSyncStartLine = 0;
   int32_t xoffset = 0;
   int32_t yoffset = 0;
+  int32_t shownStartAddress = 0;
   bool operator==(const SavedModeState&) const = default;
 };
 SavedModeState savedModeState();

@@ -8,7 +8,9 @@
 // The mode's CRTC table holds timing only: the start address, pitch and pixel
 // format of the graphics mode the host set up stay in force. They are read
 // back into the saved mode state, and only the start address is moved (by the
-// offsets that centre the host's picture) before interlace is applied.
+// offsets that centre the host's picture) before interlace is applied. Set
+// again over a mode of ours, the host's start address and single pitch are
+// the ones saved at the first set.
 #include <cinttypes>
 #include <cstdint>
 
@@ -26,6 +28,16 @@
 namespace lowscan {
 
 namespace {
+
+// Whether the chip still shows the layout the last mode set left: the start
+// address it wrote, the pixel size it found, and the host's pitch, single or
+// as interlace doubled it. A host that set a mode of its own since then
+// (through the BIOS, say) is taken at its new layout.
+bool EarlierSetInForce(int32_t start, int32_t pixel, int32_t pitch) {
+  if (BytePerPixel == 0) return false;  // no mode set yet: the state at start
+  return start == ShownStartAddress && pixel == BytePerPixel &&
+         (pitch == BytePerLine || pitch == StoredBytePerLine(static_cast<int>(uint32_t(BytePerLine) * 2)));
+}
 
 void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   CalcOffset(&mode);
@@ -52,13 +64,19 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   LOWSCAN_LOG("sis6326: x................... %" PRId32 "\n", mode.width);
   LOWSCAN_LOG("sis6326: y................... %" PRId32 "\n", mode.height);
 
-  // The pitch is read before interlace changes it, so after an interlaced
-  // mode it is the doubled pitch.
-  ScreenStartAddress = GetScreenStartAddress();
-  BytePerPixel = GetBytePerPixel();
-  BytePerLine = GetBytePerLine();
+  const int32_t start = GetScreenStartAddress();
+  const int32_t pixel = GetBytePerPixel();
+  const int32_t pitch = GetBytePerLine();
   VSyncStartLine = static_cast<int32_t>(GetVSyncStart());
-  SetScreenStartAddress(PixelAddress(xoffset, yoffset));
+  // While a mode of ours is in force the registers hold the start address it
+  // moved and, interlaced, the doubled pitch: the host's layout is the one
+  // saved before, so that setting a mode again neither drifts nor doubles.
+  if (!EarlierSetInForce(start, pixel, pitch)) {
+    ScreenStartAddress = start;
+    BytePerLine = pitch;
+  }
+  BytePerPixel = pixel;
+  ShownStartAddress = static_cast<int32_t>(SetScreenStartAddress(PixelAddress(xoffset, yoffset)));
   SetInterlace(mode.interlace);
 
   EnableGenerateSignal();

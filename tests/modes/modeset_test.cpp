@@ -207,19 +207,53 @@ TEST_F(ModeSetTest, ExtremeOffsetsWrapTheStartAddressInsteadOfOverflowing) {
   EXPECT_EQ(chip.timing().startAddress, 0x3EE03Cu);
 }
 
-TEST_F(ModeSetTest, PitchIsSavedBeforeInterlaceChangesIt) {
-  chip.setCrtc(0x13, 0xA0);  // 1280 bytes
-  ASSERT_EQ(setSiS6326_15KHz(), 1);  // 640x480, interlaced
-  EXPECT_EQ(BytePerLine, 1280);
-  EXPECT_EQ(chip.timing().pitchBytes, 2560);
+// Set again and again over a mode of ours (interlaced or not), the host's
+// start address and single pitch stay the base: the start is the host's
+// moved by the offsets once, the pitch the host's (doubled while
+// interlaced), and a flip a line down moves by the host's pitch. Once the
+// host has set a layout of its own, that one is the base.
+TEST_F(ModeSetTest, RepeatedSetsKeepTheHostsStartAndPitch) {
+  struct Size {
+    int width, height;
+  };
+  const std::vector<Size> sequences[] = {
+      {{640, 480}, {640, 480}, {640, 480}},  // interlaced three times
+      {{640, 480}, {320, 240}, {640, 480}},  // interlaced, progressive, interlaced
+      {{320, 240}, {320, 240}, {640, 480}},
+  };
+  for (const std::vector<Size>& sizes : sequences) {
+    chip.powerOn();
+    chip.setSeq(0x05, 0x86);
+    chip.setCrtc(0x0C, 0x04);  // start 0x1000, pitch 640
+    clearSavedModeState();
+    gfx_xoffset = 16;
+    gfx_yoffset = 8;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      SCOPED_TRACE(std::to_string(sizes[i].width) + "x" + std::to_string(sizes[i].height) + ", set " +
+                   std::to_string(i + 1));
+      _gfx_width = sizes[i].width;
+      _gfx_height = sizes[i].height;
+      ASSERT_EQ(setSiS6326_15KHz(), 1);
+      const ModelTiming t = chip.timing();
+      EXPECT_EQ(ScreenStartAddress, 0x1000);
+      EXPECT_EQ(BytePerLine, 640);
+      EXPECT_EQ(t.startAddress, uint32_t(0x1000 + xoffset + 640 * yoffset));
+      EXPECT_EQ(t.pitchBytes, t.interlaced ? 1280 : 640);
+      ASSERT_EQ(SiS6326_Flip(0, 1), 0);
+      EXPECT_EQ(chip.timing().flipAddress - t.startAddress, 640u);
+    }
+  }
 
-  _gfx_width = 320;
-  _gfx_height = 240;
-  ASSERT_EQ(setSiS6326_15KHz(), 1);  // progressive again
-  EXPECT_EQ(BytePerLine, 2560);
-  EXPECT_EQ(chip.timing().pitchBytes, 1280);
-  EXPECT_FALSE(chip.timing().interlaced);
-  EXPECT_EQ(chip.timing().hDispEnd, 320);
+  // A layout the host set since (through the BIOS, say) is taken as found.
+  gfx_yoffset = 0;
+  chip.setCrtc(0x0C, 0x08);  // start 0x2000
+  chip.setCrtc(0x0D, 0x00);
+  chip.setCrtc(0x13, 0x28);  // 320-byte pitch
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  EXPECT_EQ(ScreenStartAddress, 0x2000);
+  EXPECT_EQ(BytePerLine, 320);
+  EXPECT_EQ(chip.timing().startAddress, 0x2010u);
+  EXPECT_EQ(chip.timing().pitchBytes, 320) << "interlace already on: the pitch as the host left it";
 }
 
 TEST_F(ModeSetTest, NoFittingModeTouchesNothing) {

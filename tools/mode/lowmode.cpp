@@ -703,8 +703,9 @@ int Session::adjust() {
       std::fflush(c_.out);
       continue;
     }
+    // The saved mode state stays: the driver takes the host's layout from it,
+    // not from the registers its last set moved.
     applySettings(next);
-    clearSavedModeState();
     const SiS6326Mode* custom = options_.customMode();
     if ((custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz()) != 1)
       return fail(EXIT_REFUSED, "the driver did not set the mode again", "'lowmode --restore' puts the saved mode back.");
