@@ -9,6 +9,13 @@
 //                     default): how long real hardware runs with interrupts off
 //   transcript        entries of the folded transcript of one mode set
 //
+// A centring step (SiS6326_SetCentre) after a mode set, as lowmode --adjust
+// makes one at every key:
+//   port_accesses     every inportb/outportb of one step
+//   first_step        those of the first step after a mode set that centred
+//                     nothing (it reads where the mode put the pulses)
+//   masked_accesses   those made with interrupts masked
+//
 // A traced flip (the transcript kept across flips, as lowscan-sim --trace
 // keeps it) gives what each flip adds to memory:
 //   entries_per_flip  transcript entries
@@ -159,6 +166,24 @@ void BM_ModeSet(benchmark::State& state, Beam beam, bool transcript) {
   state.counters["transcript"] = double(b.chip.transcript().size());
 }
 
+void BM_CentreStep(benchmark::State& state) {
+  Bench b(MODE_SET, false);
+  setSiS6326_15KHz();
+  uint64_t before = b.chip.portAccesses();
+  SiS6326_SetCentre(8, 1);
+  state.counters["first_step"] = double(b.chip.portAccesses() - before);
+  int step = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SiS6326_SetCentre((step & 1) ? 8 : -8, (step & 1) ? 1 : -1));
+    ++step;
+  }
+  before = b.chip.portAccesses();
+  const uint64_t masked = b.chip.portAccessesMasked();
+  SiS6326_SetCentre(16, 2);
+  state.counters["port_accesses"] = double(b.chip.portAccesses() - before);
+  state.counters["masked_accesses"] = double(b.chip.portAccessesMasked() - masked);
+}
+
 // The sync wait reads the line counter some thousands of times a field, each
 // read with another line; the transcript folds each run of reads into one entry.
 void BM_TracedFlip(benchmark::State& state) {
@@ -187,6 +212,7 @@ BENCHMARK_CAPTURE(BM_Driver, report_only_logged, REPORT_ONLY_LOGGED, false)
 BENCHMARK_CAPTURE(BM_Floor, flip, FLIP)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Driver, flip_timed_beam, FLIP, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TracedFlip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CentreStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -67,6 +67,15 @@ int  detectSiS6326(void);
 int  setSiS6326_15KHz(void);
 /* Switches flipping off; the mode stays on the screen. */
 void resetSiS6326_15KHz(void);
+/* Centres the mode set last again: moves its sync pulses x pixels and y lines
+ * from where the mode's timing put them (positive: later, which moves the
+ * picture left or up), limited as the mode set limits center_x and center_y,
+ * so the registers end as a mode set with those shifts leaves them; 0 puts a
+ * pulse back. Only the sync position registers are written: the signal runs
+ * on and the clock is not touched. The settings are not read or changed.
+ * 1 when done (the shifts applied go to errorlog), 0 when no mode has been
+ * set (nothing is then written). */
+int  SiS6326_SetCentre(int x, int y);
 /* Shows the page whose top left is pixel (x, y) of the host's picture from
  * the next field on, and returns once that field has begun (the sync wait
  * below). Always returns 0: there is nothing to refuse. */

@@ -39,28 +39,56 @@ unsigned int toPosition(int64_t position) { return static_cast<unsigned int>(pos
 
 }  // namespace
 
+SyncPositions ReadHSyncPositions() {
+  SyncPositions p;
+  p.known = 1;
+  p.blankStart = static_cast<int32_t>(GetHBlankStart());
+  p.blankEnd = static_cast<int32_t>(GetHBlankEnd());
+  p.syncStart = static_cast<int32_t>(GetHSyncStart());
+  p.syncEnd = static_cast<int32_t>(GetHSyncEnd());
+  return p;
+}
+
+SyncPositions ReadVSyncPositions() {
+  SyncPositions p;
+  p.known = 1;
+  p.blankStart = static_cast<int32_t>(GetVBlankStart());
+  p.blankEnd = static_cast<int32_t>(GetVBlankEnd());
+  p.syncStart = static_cast<int32_t>(GetVSyncStart());
+  p.syncEnd = static_cast<int32_t>(GetVSyncEnd());
+  return p;
+}
+
+int LimitCenterX(const SyncPositions& p, int shift) {
+  return static_cast<int>(
+      limitShift(shift, int64_t(p.blankEnd) - p.syncEnd - H_MARGIN, int64_t(p.syncStart) - p.blankStart - H_MARGIN));
+}
+
+int LimitCenterY(const SyncPositions& p, int shift) {
+  return static_cast<int>(
+      limitShift(shift, int64_t(p.blankEnd) - p.syncEnd - V_MARGIN, int64_t(p.syncStart) - p.blankStart - V_MARGIN));
+}
+
+void MoveHSync(const SyncPositions& p, int applied) {
+  SetHSyncStart(toPosition(int64_t(p.syncStart) + applied));
+  SetHSyncEnd(toPosition(int64_t(p.syncEnd) + applied));
+  LOWSCAN_LOG("sis6326: center_x %d\n", applied);
+}
+
+void MoveVSync(const SyncPositions& p, int applied) {
+  SetVSyncStart(toPosition(int64_t(p.syncStart) + applied));
+  SetVSyncEnd(toPosition(int64_t(p.syncEnd) + applied));
+  LOWSCAN_LOG("sis6326: center_y %d\n", applied);
+}
+
 void SetCenterX(int shift) {
-  const int64_t blankStart = GetHBlankStart();
-  const int64_t blankEnd = GetHBlankEnd();
-  const int64_t syncStart = GetHSyncStart();
-  const int64_t syncEnd = GetHSyncEnd();
-  const int64_t applied =
-      limitShift(shift, blankEnd - syncEnd - H_MARGIN, syncStart - blankStart - H_MARGIN);
-  SetHSyncStart(toPosition(syncStart + applied));
-  SetHSyncEnd(toPosition(syncEnd + applied));
-  LOWSCAN_LOG("sis6326: center_x %d\n", static_cast<int>(applied));
+  const SyncPositions at = ReadHSyncPositions();
+  MoveHSync(at, LimitCenterX(at, shift));
 }
 
 void SetCenterY(int shift) {
-  const int64_t blankStart = GetVBlankStart();
-  const int64_t blankEnd = GetVBlankEnd();
-  const int64_t syncStart = GetVSyncStart();
-  const int64_t syncEnd = GetVSyncEnd();
-  const int64_t applied =
-      limitShift(shift, blankEnd - syncEnd - V_MARGIN, syncStart - blankStart - V_MARGIN);
-  SetVSyncStart(toPosition(syncStart + applied));
-  SetVSyncEnd(toPosition(syncEnd + applied));
-  LOWSCAN_LOG("sis6326: center_y %d\n", static_cast<int>(applied));
+  const SyncPositions at = ReadVSyncPositions();
+  MoveVSync(at, LimitCenterY(at, shift));
 }
 
 }  // namespace lowscan

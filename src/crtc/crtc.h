@@ -67,6 +67,25 @@ inline constexpr int CENTER_Y_MARGIN = 1;  // lines
 void SetCenterX(int shift);  // pixels, positive = later in the line
 void SetCenterY(int shift);  // lines, positive = later in the frame
 
+// A sync pulse and the blanking around it, as the getters read them, in the
+// order SetCenterX and SetCenterY read them: blank start, blank end, sync
+// start, sync end. `known` is 0 for positions not read yet. (32-bit fields
+// only: the record is part of the saved mode state.)
+struct SyncPositions {
+  int32_t known = 0;
+  int32_t blankStart = 0, blankEnd = 0, syncStart = 0, syncEnd = 0;
+  bool operator==(const SyncPositions&) const = default;
+};
+SyncPositions ReadHSyncPositions();
+SyncPositions ReadVSyncPositions();
+// The shift SetCenterX or SetCenterY would apply to a pulse at these positions.
+int LimitCenterX(const SyncPositions& at, int shift);
+int LimitCenterY(const SyncPositions& at, int shift);
+// Writes the pulse at `at` moved by `applied` (already limited) and logs the
+// applied shift as SetCenterX and SetCenterY do.
+void MoveHSync(const SyncPositions& at, int applied);
+void MoveVSync(const SyncPositions& at, int applied);
+
 }  // namespace lowscan
 
 #endif

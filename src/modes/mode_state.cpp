@@ -14,9 +14,11 @@ int32_t VSyncStartLine = START.vSyncStartLine;
 int32_t xoffset = START.xoffset;
 int32_t yoffset = START.yoffset;
 int32_t ShownStartAddress = START.shownStartAddress;
+ModeSync ModeSyncPositions = START.sync;
 
 SavedModeState savedModeState() {
-  return {ScreenStartAddress, BytePerPixel, BytePerLine, VSyncStartLine, xoffset, yoffset, ShownStartAddress};
+  return {ScreenStartAddress, BytePerPixel, BytePerLine, VSyncStartLine, xoffset, yoffset, ShownStartAddress,
+          ModeSyncPositions};
 }
 
 void restoreSavedModeState(const SavedModeState& s) {
@@ -27,6 +29,7 @@ void restoreSavedModeState(const SavedModeState& s) {
   xoffset = s.xoffset;
   yoffset = s.yoffset;
   ShownStartAddress = s.shownStartAddress;
+  ModeSyncPositions = s.sync;
 }
 
 void clearSavedModeState() { restoreSavedModeState(START); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "crtc/crtc.h"
 #include "modes/catalogue.h"
 
 namespace lowscan {
@@ -54,6 +55,19 @@ extern int32_t yoffset;
 // still in force.
 extern int32_t ShownStartAddress;
 
+// Where the mode's own timing put the sync pulses, before any centring:
+// SiS6326_SetCentre moves the pulses from here, so that a shift gives the
+// registers a mode set with that shift gives. A mode set keeps the positions
+// of an axis it centres (centring reads them anyway, and afterwards the
+// registers no longer show them); an axis it left alone is read by the first
+// SiS6326_SetCentre, while its pulse still sits where the mode put it.
+struct ModeSync {
+  int32_t modeSet = 0;  // 1: a mode set has run, there is a mode of ours to centre
+  SyncPositions h, v;
+  bool operator==(const ModeSync&) const = default;
+};
+extern ModeSync ModeSyncPositions;
+
 // The saved mode state as one record; a default record is the state at start.
 struct SavedModeState {
   int32_t screenStartAddress = 0;
@@ -63,6 +77,7 @@ struct SavedModeState {
   int32_t xoffset = 0;
   int32_t yoffset = 0;
   int32_t shownStartAddress = 0;
+  ModeSync sync{};
   bool operator==(const SavedModeState&) const = default;
 };
 SavedModeState savedModeState();

@@ -56,8 +56,16 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   SetInternalClock(static_cast<uint8_t>(mode.denominator), static_cast<uint8_t>(mode.postscaler),
                    static_cast<uint8_t>(mode.divider), static_cast<uint8_t>(mode.numerator),
                    static_cast<uint8_t>(mode.seqdivider));
-  if (center_x) SetCenterX(center_x);
-  if (center_y) SetCenterY(center_y);
+  // Centring as SetCenterX and SetCenterY do it, keeping what they read.
+  ModeSync sync{1, {}, {}};
+  if (center_x) {
+    sync.h = ReadHSyncPositions();
+    MoveHSync(sync.h, LimitCenterX(sync.h, center_x));
+  }
+  if (center_y) {
+    sync.v = ReadVSyncPositions();
+    MoveVSync(sync.v, LimitCenterY(sync.v, center_y));
+  }
 
   LOWSCAN_LOG("sis6326: gfx_display_columns. %d\n", gfx_display_columns);
   LOWSCAN_LOG("sis6326: gfx_display_lines... %d\n", gfx_display_lines);
@@ -76,6 +84,7 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
     BytePerLine = pitch;
   }
   BytePerPixel = pixel;
+  ModeSyncPositions = sync;
   ShownStartAddress = static_cast<int32_t>(SetScreenStartAddress(PixelAddress(xoffset, yoffset)));
   SetInterlace(mode.interlace);
 
