@@ -58,7 +58,8 @@ struct ModelEvent {
 
 // Timing as the chip generates it from its registers, decoded by the model.
 struct ModelTiming {
-  double pixelClockMHz = 0;  // dot clock: source / (SR01 bit 3 ? 2 : 1); 0 when undecodable
+  double pixelClockMHz = 0;  // dot clock: the clock set Misc Output selects / (SR01 bit 3 ? 2 : 1);
+                             // 0 when undecodable
   int charWidth = 8;         // 8 or 9 (SR01 bit 0)
   // horizontal, pixels from the start of the line, in whole characters
   int hTotal = 0, hDispEnd = 0, hBlankStart = 0, hBlankEnd = 0, hSyncStart = 0, hSyncEnd = 0;
@@ -84,12 +85,15 @@ struct ModelTiming {
 };
 
 // The registers a chip dump gives, as the chip's ports read them with the
-// extended registers unlocked. The clock registers SR13, SR2A and SR2B are
-// those of the set SR38 addresses.
+// extended registers unlocked. The clock registers SR13, SR2A and SR2B in seq
+// are those of the set SR38 addresses; clockSet holds the sets a probe read
+// one by one (SR38 = 1, 2), where clockSetRead says so.
 struct ModelRegisters {
   uint8_t misc = 0;
   bool unlocked = false;  // SR05 as found
   uint8_t seq[0x40]{};    // SR00-SR3F (SR05 is taken from unlocked)
+  uint8_t clockSet[3][3]{};  // SR13, SR2A, SR2B of clock register sets 0, 1, 2
+  bool clockSetRead[3]{};
   uint8_t crtc[0x40]{};   // CR00-CR3F (CR1C, CR1D: the latched line counter)
   uint8_t gfx[0x09]{};    // GR00-GR08
   uint8_t attr[0x15]{};   // AR00-AR14
@@ -172,6 +176,7 @@ class SiS6326Model final : public Platform {
 
   // Beam.
   int lineCounter() const;        // the 11-bit counter CR1C/CR1D present (as of the last latch)
+  int columnCounter() const;      // the 9-bit character counter CR1B/CR1D present (timed beam)
   double timeUs() const;          // simulated time (timed beam)
   void setLineCounter(int line);  // stepping beam: place the counter
   void advanceUs(double us);      // timed beam: let time pass without bus traffic

@@ -45,7 +45,7 @@ extern const uint8_t PostScalarTable[9];
 // Readback
 double CalcCLK(const ClockInfo* info);
 void GetMCLK(ClockInfo* info);
-void GetVCLK(ClockInfo* info);  // writes SR38 bits 1:0
+void GetVCLK(ClockInfo* info);  // selects the source's clock register set in SR38, then puts SR38 back
 double GetClockSel(int code);
 int GetClockRegisterSelection();  // may print "unknown clock\n" on standard output
 int GetSeqDivider();

@@ -50,8 +50,13 @@ void GetVCLK(ClockInfo* info) {
   const int code = GetClockRegisterSelection();
   info->fref = CLOCK_REFERENCE_MHZ;
   info->clocksel = GetClockSel(code);
-  // SR2A/SR2B show the register set of the source in use.
-  RegisterSelect(code);
+  // SR13/SR2A/SR2B show the register set of the source in use once SR38
+  // selects it; SR38 is put back as found afterwards, so that whatever reads
+  // SR13 next (the memory clock's post-scaler bit) reads it where it was.
+  const int found = GetExtData(sis::SR38_CLOCK_SELECT);
+  const int selected =
+      static_cast<int>(sis::SR38_CLOCK_REGISTER_SET.put(static_cast<uint32_t>(found), static_cast<uint32_t>(code)));
+  SetExtData(sis::SR38_CLOCK_SELECT, selected);
   const uint32_t sr13 = GetSeqData(sis::SR13_EXT_CLOCK);
   const uint32_t sr2b = GetSeqData(sis::SR2B_VCLK_DENOMINATOR);
   info->postscaler = postScaler(sis::SR13_VCLK_POST_HIGH.get(sr13), sis::SR2B_VCLK_POST.get(sr2b));
@@ -60,6 +65,7 @@ void GetVCLK(ClockInfo* info) {
   info->divider = sis::SR2A_VCLK_DIVIDER.get(sr2a) ? 2 : 1;
   info->numerator = sis::SR2A_VCLK_NUMERATOR_M1.get(sr2a) + 1;
   info->mhz = CalcCLK(info);
+  if (selected != found) SetExtData(sis::SR38_CLOCK_SELECT, found);
 }
 
 double GetClockSel(int code) {

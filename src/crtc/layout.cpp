@@ -72,14 +72,37 @@ void SetInterlace(int on) {
     SetBytePerLine(GetBytePerLine() / 2);
 }
 
+namespace {
+
 // The chip's enhanced graphics modes count 4-byte units whatever the VGA
 // bits say, so SR06 is read first. Outside them doubleword addressing wins
 // over the byte/word mode bit, and CR17 is read only without it.
-int GetAddressShiftCount() {
-  if (sis::SR06_ENHANCED_MODE.get(seq(sis::SR06_GRAPHICS_MODE))) return sis::ENHANCED_ADDRESS_SHIFT;
+int shiftCountFor(uint32_t sr06) {
+  if (sis::SR06_ENHANCED_MODE.get(sr06)) return sis::ENHANCED_ADDRESS_SHIFT;
   if (vga::CR14_DOUBLEWORD.get(crtc(vga::CR14_UNDERLINE))) return 2;
   return GetCrtcAddressShiftCount();
 }
+
+// A start or flip address as the CRTC takes it, in register units. At 3
+// bytes a pixel it is first rounded down to a multiple of 24 bytes, so that
+// the first pixel fetched is a whole one in whole 4-byte units; an address
+// between would start mid-pixel and swap the colours of the whole picture.
+constexpr uint32_t TRUECOLOUR_ALIGNMENT = 24;
+uint32_t addressUnits(uint32_t address, int& shift) {
+  const uint32_t sr06 = seq(sis::SR06_GRAPHICS_MODE);
+  if (sis::SR06_24BPP.get(sr06)) address -= address % TRUECOLOUR_ALIGNMENT;
+  shift = shiftCountFor(sr06);
+  return address >> shift;
+}
+
+void setFlip(bool on) {
+  const uint32_t sr2f = seq(sis::SR2F_FLIP_CONTROL);
+  SetExtData(sis::SR2F_FLIP_CONTROL, static_cast<int>(sis::SR2F_FAST_FLIP.put(sr2f, on)));
+}
+
+}  // namespace
+
+int GetAddressShiftCount() { return shiftCountFor(seq(sis::SR06_GRAPHICS_MODE)); }
 
 int GetCrtcAddressShiftCount() { return vga::CR17_BYTE_MODE.get(crtc(vga::CR17_MODE_CONTROL)) ? 0 : 1; }
 
@@ -89,8 +112,8 @@ int GetScreenStartAddress() {
 }
 
 uint32_t SetScreenStartAddress(uint32_t address) {
-  const int shift = GetAddressShiftCount();
-  const uint32_t units = address >> shift;
+  int shift = 0;
+  const uint32_t units = addressUnits(address, shift);
   scatter(START_ADDRESS, units);
   return (units & START_ADDRESS_UNITS) << shift;
 }
@@ -113,14 +136,14 @@ int GetBytePerPixel() {
   return 1;
 }
 
-void EnableFlip() { SetExtData(sis::SR2F_FLIP_CONTROL, sis::SR2F_FLIP_ENABLE); }
-void DisableFlip() { SetExtData(sis::SR2F_FLIP_CONTROL, sis::SR2F_FLIP_DISABLE); }
+void EnableFlip() { setFlip(true); }
+void DisableFlip() { setFlip(false); }
 
-// No wait for retrace here: page flipping waits after the call.
+// Writing SR32 latches the flip address. No wait for retrace here, and no
+// flip switch: page flipping enables flipping and waits after the call.
 void SetFlipAddress(uint32_t address) {
-  EnableFlip();
-  const int shift = GetAddressShiftCount();
-  scatter(FLIP_ADDRESS, address >> shift);
+  int shift = 0;
+  scatter(FLIP_ADDRESS, addressUnits(address, shift));
 }
 
 }  // namespace lowscan

@@ -18,6 +18,7 @@ inline constexpr uint8_t SR09_THRESHOLD_HIGH = 0x09;
 inline constexpr uint8_t SR0A_EXT_OVERFLOW = 0x0A;
 inline constexpr uint8_t SR12_EXT_HORIZONTAL = 0x12;
 inline constexpr uint8_t SR13_EXT_CLOCK = 0x13;
+inline constexpr uint8_t SR26_PCI_BUS = 0x26;
 inline constexpr uint8_t SR27_EXT_START = 0x27;
 inline constexpr uint8_t SR28_MCLK_NUMERATOR = 0x28;
 inline constexpr uint8_t SR29_MCLK_DENOMINATOR = 0x29;
@@ -83,16 +84,18 @@ inline constexpr Field<4, 0> SR29_MCLK_DENOMINATOR_M1{};
 inline constexpr Field<6, 5> SR2B_VCLK_POST{};
 inline constexpr Field<4, 0> SR2B_VCLK_DENOMINATOR_M1{};
 
-// SR2F: whole-register values
-inline constexpr uint8_t SR2F_FLIP_ENABLE = 0xD4;
-inline constexpr uint8_t SR2F_FLIP_DISABLE = 0xC4;
+// SR2F: 5 fast change of mode timing | 4 fast page flip enable. Bits 7, 6
+// and 2 are undocumented, and real cards hold them at 0: only bit 4 is ever
+// changed, by read-modify-write.
+inline constexpr Bit<4> SR2F_FAST_FLIP{};
 
 // SR32: 3:0 flip address bits 19:16 (7:4 written 0)
 inline constexpr Field<3, 0> SR32_FLIP_ADDRESS_B19_16{};
 
 // SR34: 7 DRAM controller one-cycle write enabled (clear: two-cycle writes)
 inline constexpr Bit<7> SR34_ONE_CYCLE_WRITE{};
-// SR35: 4 PCI burst write zero-wait
+// SR26: 5 PCI burst write mode;  SR35: 4 PCI burst write zero-wait (set with it)
+inline constexpr Bit<5> SR26_PCI_BURST_WRITE{};
 inline constexpr Bit<4> SR35_PCI_BURST_ZERO_WAIT{};
 
 // SR38: 1:0 clock register set that SR2A/SR2B address

@@ -85,11 +85,16 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   }
   BytePerPixel = pixel;
   ModeSyncPositions = sync;
-  ShownStartAddress = static_cast<int32_t>(SetScreenStartAddress(PixelAddress(xoffset, yoffset)));
+  const uint32_t shown = SetScreenStartAddress(PixelAddress(xoffset, yoffset));
+  ShownStartAddress = static_cast<int32_t>(shown);
   SetInterlace(mode.interlace);
 
   EnableGenerateSignal();
   sis6326info();
+  // The flip latch starts where the picture is: whichever of the two start
+  // addresses the chip shows once flipping is on, it is this one, never a
+  // stale flip address.
+  SetFlipAddress(shown);
   EnableFlip();
   // As the caller had them: a caller that runs masked stays masked.
   platform().restoreInterrupts(enabled);

@@ -20,11 +20,19 @@ namespace lowscan {
 
 namespace {
 
-// FIFO thresholds the tuning puts in place.
+// FIFO thresholds the tuning puts in place. A CRT/CPU low threshold below 2
+// risks display noise (real cards hold 3 and 5); the high one stays at least
+// three above it.
 constexpr uint32_t TUNED_HIGH_THRESHOLD = 7;
-constexpr uint32_t TUNED_LOW_THRESHOLD = 0;
+constexpr uint32_t TUNED_LOW_THRESHOLD = 2;
+static_assert(TUNED_HIGH_THRESHOLD >= TUNED_LOW_THRESHOLD + 3);
 
+// Zero-wait applies to PCI burst writes, so burst write mode (SR26 bit 5)
+// goes on first, where it is not on already.
 void tunePciBurstZeroWait() {
+  const uint32_t sr26 = GetExtData(sis::SR26_PCI_BUS);
+  if (!sis::SR26_PCI_BURST_WRITE.get(sr26))
+    SetExtData(sis::SR26_PCI_BUS, sis::SR26_PCI_BURST_WRITE.put<1>(sr26));
   const uint32_t sr35 = GetExtData(sis::SR35_PCI_CONTROL);
   if (sis::SR35_PCI_BURST_ZERO_WAIT.get(sr35)) return;
   SetExtData(sis::SR35_PCI_CONTROL, sis::SR35_PCI_BURST_ZERO_WAIT.put<1>(sr35));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,13 +204,14 @@ TEST_F(ClockTest, VclkOfTheInternalSynthesizer) {
 
 TEST_F(ClockTest, VclkSourceFromMiscOutput) {
   // Each register set holds its own clock; the set selected before the call
-  // is never the one that must be read.
+  // is never the one that must be read. SR38 selects the source's set for
+  // the reads, then goes back as found.
   const uint8_t sets[3][2] = {{0x51, 0x1E}, {0x32, 0x3C}, {0x5A, 0x56}};
   const struct {
     uint8_t misc;
     int code;
     double clocksel;
-    uint8_t sr38Before, sr38After;
+    uint8_t sr38Before, sr38Selected;
     uint32_t numerator, denominator, postscaler;  // of the set read
     double mhz;
     const char* console;
@@ -224,8 +226,8 @@ TEST_F(ClockTest, VclkSourceFromMiscOutput) {
     chip.setSeq(0x38, s);
     chip.setSeq(0x2A, sets[s][0]);
     chip.setSeq(0x2B, sets[s][1]);
+    chip.setSeq(0x13, 0x00);  // SR13 is banked with them
   }
-  chip.setSeq(0x13, 0x00);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "misc " << std::hex << int(c.misc));
     chip.setMisc(c.misc);
@@ -243,7 +245,15 @@ TEST_F(ClockTest, VclkSourceFromMiscOutput) {
 
     EXPECT_EQ(info.clocksel, c.clocksel);
     EXPECT_EQ(info.fref, 14.318);
-    EXPECT_EQ(chip.seq(0x38), c.sr38After);
+    EXPECT_EQ(chip.seq(0x38), c.sr38Before);
+    char select[64], back[32];
+    snprintf(select, sizeof select, "out 3C4 38\nin 3C5 %02X\nout 3C4 38\nout 3C5 %02X\n", c.sr38Before,
+             c.sr38Selected);
+    snprintf(back, sizeof back, "out 3C4 38\nout 3C5 %02X\n", c.sr38Before);
+    const std::string bus = trace();
+    EXPECT_NE(bus.find(select), std::string::npos) << bus;
+    EXPECT_EQ(bus.substr(bus.size() - std::strlen(back)), back) << bus;
+    chip.clearTranscript();
     EXPECT_EQ(info.numerator, c.numerator);
     EXPECT_EQ(info.denominator, c.denominator);
     EXPECT_EQ(info.divider, 1u);

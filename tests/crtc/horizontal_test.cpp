@@ -114,8 +114,11 @@ TEST_F(HorizontalTest, SyncStartCarriesTheSkewAndSyncEndSearchesFromCR04) {
     EXPECT_EQ(takeTrace(), crRead(0x04, c.cr04) + srRead(0x12, c.sr12));
     EXPECT_EQ(GetHSyncEnd(), c.end);
     EXPECT_EQ(takeTrace(), crRead(0x04, c.cr04) + srRead(0x12, c.sr12) + crRead(0x05, c.cr05));
-    EXPECT_EQ(chip.timing().hSyncStart, int(c.start));
-    EXPECT_EQ(chip.timing().hSyncEnd, int(c.end));
+    // The chip counts SR12 bit 3 as bit 8 of the sync start, 256 characters
+    // on; the driver's getters leave it out (a mode set clears it first).
+    const int bit8 = (c.sr12 & 0x08) ? 256 * 8 : 0;
+    EXPECT_EQ(chip.timing().hSyncStart, int(c.start) + bit8);
+    EXPECT_EQ(chip.timing().hSyncEnd, int(c.end) + bit8);
   }
 }
 

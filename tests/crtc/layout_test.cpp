@@ -84,7 +84,8 @@ TEST_F(LayoutTest, SetStartAddressShiftsFirstAndKeepsTheUpperHalfOfSR27) {
   EXPECT_EQ(chip.timing().startAddress, 0xFFFFFu << 1);
 }
 
-TEST_F(LayoutTest, FlipAddressEnablesFlipThenWritesLowMiddleHigh) {
+// The flip address alone: the flip switch (SR2F) is the caller's.
+TEST_F(LayoutTest, FlipAddressWritesLowMiddleHighAndLeavesTheSwitch) {
   struct Case {
     uint32_t address;
     uint8_t sr06, cr14, cr17;
@@ -106,23 +107,56 @@ TEST_F(LayoutTest, FlipAddressEnablesFlipThenWritesLowMiddleHigh) {
     chip.setSeq(0x32, 0xF0);  // the upper half is written as 0
     chip.clearTranscript();
     SetFlipAddress(c.address);
-    EXPECT_EQ(takeTrace(), srWrite(0x2F, 0xD4) + c.shiftBus + srWrite(0x30, c.sr30) + srWrite(0x31, c.sr31) +
-                               srWrite(0x32, c.sr32));
+    EXPECT_EQ(takeTrace(), c.shiftBus + srWrite(0x30, c.sr30) + srWrite(0x31, c.sr31) + srWrite(0x32, c.sr32));
     EXPECT_EQ(chip.seq(0x32), c.sr32);
-    EXPECT_TRUE(chip.timing().flipEnabled);
+    EXPECT_EQ(chip.seq(0x2F), 0x00);
   }
   EXPECT_EQ(chip.timing().flipAddress, 0xFFFFFu);
 }
 
-TEST_F(LayoutTest, FlipControlWritesTheWholeRegisterWithoutReading) {
-  chip.setSeq(0x2F, 0xFF);
-  chip.clearTranscript();
-  DisableFlip();
-  EXPECT_EQ(takeTrace(), srWrite(0x2F, 0xC4));
-  EXPECT_FALSE(chip.timing().flipEnabled);
-  EnableFlip();
-  EXPECT_EQ(takeTrace(), srWrite(0x2F, 0xD4));
-  EXPECT_TRUE(chip.timing().flipEnabled);
+// Only bit 4 of SR2F is the flip switch; bits 7, 6 and 2, which real cards
+// hold at 0, and every other bit stay as found (a card dumped with 0Bh).
+TEST_F(LayoutTest, FlipSwitchChangesSR2FBit4Alone) {
+  struct Case {
+    uint8_t before, enabled, disabled;
+  };
+  const Case cases[] = {{0x0B, 0x1B, 0x0B}, {0x00, 0x10, 0x00}, {0xFF, 0xFF, 0xEF}, {0x10, 0x10, 0x00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.before));
+    chip.setSeq(0x2F, c.before);
+    chip.clearTranscript();
+    EnableFlip();
+    EXPECT_EQ(takeTrace(), srRead(0x2F, c.before) + srWrite(0x2F, c.enabled));
+    EXPECT_TRUE(chip.timing().flipEnabled);
+    DisableFlip();
+    EXPECT_EQ(takeTrace(), srRead(0x2F, c.enabled) + srWrite(0x2F, c.disabled));
+    EXPECT_FALSE(chip.timing().flipEnabled);
+  }
+}
+
+// At 3 bytes a pixel, start and flip addresses are rounded down to a
+// multiple of 24 bytes, whole pixels in whole 4-byte units, before the
+// shift; other depths keep the 4-byte rounding alone.
+TEST_F(LayoutTest, TrueColourAddressesAreWholePixels) {
+  struct Case {
+    uint8_t sr06;
+    uint32_t address, written;  // bytes asked, bytes the registers hold
+  };
+  const Case cases[] = {
+      {0x12, 0, 0},         {0x12, 6, 0},         {0x12, 12, 0},        {0x12, 23, 0},
+      {0x12, 24, 24},       {0x12, 30, 24},       {0x12, 47, 24},       {0x12, 48, 48},
+      {0x12, 1920 + 6, 1920}, {0x12, 0x3FFFFF, 0x3FFFF0},
+      {0x16, 36, 24},       // bit 4 wins over the 15 bpp bit, as for the bytes per pixel
+      {0x0A, 6, 4},         {0x02, 30, 28},       // 16 and 8 bits per pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.sr06) << " " << c.address);
+    chip.setSeq(0x06, c.sr06);
+    SetScreenStartAddress(c.address);
+    SetFlipAddress(c.address);
+    EXPECT_EQ(chip.timing().startAddress, c.written);
+    EXPECT_EQ(chip.timing().flipAddress, c.written);
+  }
 }
 
 TEST_F(LayoutTest, PitchIsTwelveBitsOfEightByteUnits) {

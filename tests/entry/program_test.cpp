@@ -47,7 +47,8 @@ TEST(Program, ConsoleLinesFollowTheArgumentCountAndTheStatusIsZero) {
 }
 
 TEST(Program, ArgumentsTurnTheModeSetIntoReportAndTuning) {
-  // The power-on chip shows 640x480 progressive, SR08 84, SR09 0D, SR34 00, SR35 04.
+  // The power-on chip shows 640x480 progressive, SR08 3F, SR09 06, SR34 81 (one-cycle
+  // writes on already, as on real cards), SR35 00.
   const struct {
     const char* words;
     int count;
@@ -55,12 +56,13 @@ TEST(Program, ArgumentsTurnTheModeSetIntoReportAndTuning) {
     const char* tuning;
   } cases[] = {
       // The default mode is set and left on; the reset has switched flipping off.
-      {"", 0, "chip: 640x240 interlaced flip=0 masked=0", "SR08=84 SR09=0D SR34=00 SR35=04"},
-      // No mode change; both thresholds, then PCI burst zero-wait, then one-cycle write.
-      {" a", 1, "chip: 640x480 flip=0 masked=0", "SR08=04 SR09=07 SR34=00 SR35=04"},
-      {" a b", 2, "chip: 640x480 flip=0 masked=0", "SR08=04 SR09=07 SR34=00 SR35=14"},
-      {" a b c", 3, "chip: 640x480 flip=0 masked=0", "SR08=04 SR09=07 SR34=80 SR35=14"},
-      {" a b c d e", 5, "chip: 640x480 flip=0 masked=0", "SR08=04 SR09=07 SR34=80 SR35=14"},
+      {"", 0, "chip: 640x240 interlaced flip=0 masked=0", "SR08=3F SR09=06 SR34=81 SR35=00"},
+      // No mode change; both thresholds (low 2, high 7), then PCI burst zero-wait, then
+      // one-cycle write, which finds its bit set.
+      {" a", 1, "chip: 640x480 flip=0 masked=0", "SR08=2F SR09=07 SR34=81 SR35=00"},
+      {" a b", 2, "chip: 640x480 flip=0 masked=0", "SR08=2F SR09=07 SR34=81 SR35=10"},
+      {" a b c", 3, "chip: 640x480 flip=0 masked=0", "SR08=2F SR09=07 SR34=81 SR35=10"},
+      {" a b c d e", 5, "chip: 640x480 flip=0 masked=0", "SR08=2F SR09=07 SR34=81 SR35=10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
@@ -84,7 +86,7 @@ TEST(Program, WithoutTheChipOnlyTheConsoleLinesAppear) {
       // Detection fails through the BIOS alone: not one port is touched.
       EXPECT_EQ(run.out, ConsoleLines(words) +
                              "chip: 640x480 flip=0 masked=0 accesses=0 "
-                             "SR08=84 SR09=0D SR34=00 SR35=04\n");
+                             "SR08=3F SR09=06 SR34=81 SR35=00\n");
     }
   }
 }

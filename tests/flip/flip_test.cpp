@@ -225,12 +225,16 @@ TEST_F(FlipTest, FlipProgramsTheOffsetAddressThenWaits) {
   EXPECT_TRUE(chip.timing().flipEnabled);
   EXPECT_EQ(chip.lineCounter(), 100);
 
-  // Flip enable, the address writes ending with SR32, then nothing but one
-  // run of whole line-counter reads, from the line after 50 to the sync line.
+  // Flip enable (SR2F bit 4 set by read-modify-write, the one SR2F write of
+  // the flip), the address writes ending with SR32, then nothing but one run
+  // of whole line-counter reads, from the line after 50 to the sync line.
   const std::vector<std::string> bus = Lines(trace());
-  ASSERT_GE(bus.size(), 4u);
+  ASSERT_GE(bus.size(), 6u);
   EXPECT_EQ(bus[0], "out 3C4 2F");
-  EXPECT_EQ(bus[1], "out 3C5 D4");
+  EXPECT_EQ(bus[1], "in 3C5 00");
+  EXPECT_EQ(bus[2], "out 3C4 2F");
+  EXPECT_EQ(bus[3], "out 3C5 10");
+  EXPECT_EQ(std::count(bus.begin() + 4, bus.end(), "out 3C4 2F"), 0);
   EXPECT_EQ(bus[bus.size() - 3], "out 3C4 32");
   EXPECT_EQ(bus.back(), "lines 3D4 51..100 x50");
 }

@@ -86,7 +86,12 @@ TEST_F(ModeSetTest, DefaultModeIsProgrammedInsideOneMaskedStretch) {
   EXPECT_NE(bus[clock + 2].find(" x524288"), std::string::npos) << bus[clock + 2];
   ASSERT_NE(signalOn, std::string::npos);
   EXPECT_LT(clock, signalOn);
-  EXPECT_EQ(Find(bus, {"out 3C4 2F", "out 3C5 D4", "unmask"}), bus.size() - 3);
+  // Last, the flip latch takes the start address just set (0x1000: 400h
+  // units), then SR2F bit 4 goes on by read-modify-write: one SR2F write.
+  EXPECT_EQ(Find(bus, {"out 3C4 30", "out 3C5 00", "out 3C4 31", "out 3C5 04", "out 3C4 32", "out 3C5 00",
+                       "out 3C4 2F", "in 3C5 00", "out 3C4 2F", "out 3C5 10", "unmask"}),
+            bus.size() - 11);
+  EXPECT_EQ(std::count(bus.begin(), bus.end(), "out 3C4 2F"), 2);
 
   const ModelTiming t = chip.timing();
   EXPECT_EQ(t.hTotal, 800);
@@ -305,14 +310,38 @@ TEST_F(ModeSetTest, ReportOnlyRunIsExactlyTheReport) {
   }
 }
 
+// A card whose SR2F holds other bits (dumped with 0Bh) keeps them through a
+// mode set, flips and the reset: only bit 4 ever changes. The flip latch
+// holds the start address the mode set left, before flipping goes on.
+TEST_F(ModeSetTest, FlipSwitchKeepsTheCardsOtherSR2FBits) {
+  chip.setSeq(0x2F, 0x0B);
+  chip.setSeq(0x30, 0x55);  // a stale flip address
+  chip.setSeq(0x31, 0x55);
+  chip.setSeq(0x32, 0x05);
+  gfx_xoffset = 8;
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  EXPECT_EQ(chip.seq(0x2F), 0x1B);
+  const ModelTiming set = chip.timing();
+  EXPECT_EQ(set.flipAddress, set.startAddress);
+  EXPECT_EQ(set.startAddress, 0x1000u + 8);
+
+  chip.clearTranscript();
+  EXPECT_EQ(SiS6326_Flip(0, 1), 0);
+  const std::vector<std::string> bus = Lines(trace());
+  EXPECT_EQ(Find(bus, {"out 3C4 2F", "in 3C5 1B", "out 3C4 2F", "out 3C5 1B"}), 0u);
+  EXPECT_EQ(std::count(bus.begin(), bus.end(), "out 3C4 2F"), 2) << "one SR2F write a flip";
+  resetSiS6326_15KHz();
+  EXPECT_EQ(chip.seq(0x2F), 0x0B);
+}
+
 TEST_F(ModeSetTest, ResetOnlySwitchesFlippingOff) {
   ASSERT_EQ(setSiS6326_15KHz(), 1);
   const ModelTiming before = chip.timing();
   chip.clearTranscript();
   resetSiS6326_15KHz();
-  EXPECT_EQ(takeTrace(), "out 3C4 2F\nout 3C5 C4\n");
+  EXPECT_EQ(takeTrace(), "out 3C4 2F\nin 3C5 10\nout 3C4 2F\nout 3C5 00\n");
   resetSiS6326_15KHz();
-  EXPECT_EQ(takeTrace(), "out 3C4 2F\nout 3C5 C4\n");
+  EXPECT_EQ(takeTrace(), "out 3C4 2F\nin 3C5 00\nout 3C4 2F\nout 3C5 00\n");
   const ModelTiming after = chip.timing();
   EXPECT_FALSE(after.flipEnabled);
   EXPECT_EQ(after.hTotal, before.hTotal);

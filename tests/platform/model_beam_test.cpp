@@ -128,13 +128,14 @@ TEST(ModelSteppingBeam, InputStatus1FollowsTheVerticalRegisters) {
   }
 }
 
-// Power-on timing: 25.175 MHz dot clock, 800 pixels a line, 525 lines a frame.
-// After n accesses of 1 us the beam has run n * 25.175 pixels; in integers,
-// n * 25175 thousandths of a pixel, 800000 of them to a line.
-int powerOnLineAfter(uint64_t accesses) { return int(accesses * 25175 / 800000 % 525); }
+// Power-on timing: Misc Output selects clock set 1, which the BIOS leaves at
+// 14.31818 x 28 / 2 / 8 = 25.0568 MHz; 800 pixels a line, 525 lines a frame.
+// After n accesses of 1 us the beam has run n * 25.0568 pixels.
+constexpr double POWER_ON_DOT_MHZ = 14.31818 * 28 / 2 / 8;
+int powerOnLineAfter(uint64_t accesses) { return int(std::floor(double(accesses) * POWER_ON_DOT_MHZ / 800)) % 525; }
 
 TEST(ModelTimedBeam, LineFollowsTimeAtThePowerOnTiming) {
-  // n chosen away from line boundaries (fractions .47, .38, .88 of a line).
+  // n chosen away from line boundaries (fractions .32, .42, .10 of a line).
   for (uint64_t n : {1000u, 20000u, 100000u}) {
     SCOPED_TRACE(n);
     Model chip(timed());
@@ -158,26 +159,42 @@ TEST(ModelTimedBeam, AdvanceUsAndAccessCost) {
   EXPECT_EQ(chip.lineCounter(), powerOnLineAfter(40000));
 }
 
+// Misc Output's clock selections run from the synthesizer's clock register
+// sets: 00 from set 1, 01 from set 2, 11 from set 0, whatever set SR38 lets
+// the clock registers address. Each set is programmed apart over the bus
+// here, so each row shows whose clock it runs on.
 TEST(ModelTimedBeam, ClockSourceSetsTheRate) {
   struct Case {
     const char* what;
-    uint8_t misc, sr01;
+    uint8_t misc, sr01, sr38;
     double dotMHz;
     int lineLength;
   };
-  const double vclk0 = 14.31818 * 109 / 31 / 2;  // set 0: SR2A 6C, SR2B 3E, SR13 bit 6 clear
+  const double set0 = 14.31818 * 109 / 31 / 2;  // SR2A 6C, SR2B 3E, SR13 00
+  const double set1 = 14.31818 * 51 / 29;       // SR2A 32, SR2B 1C, SR13 00
+  const double set2 = 14.31818 * 91 / 23 / 2;   // SR2A 5A, SR2B 36, SR13 00
   const Case cases[] = {
-      {"25.175 MHz", 0xE3, 0x01, 25.175, 800},
-      {"28.322 MHz", 0xE7, 0x01, 28.322, 800},
-      {"internal VCLK", 0xEF, 0x01, vclk0, 800},
-      {"dot clock halved", 0xE3, 0x09, 25.175 / 2, 800},
-      {"9-dot characters", 0xE3, 0x00, 25.175, 900},
-      {"no clock: beam stands", 0xEB, 0x01, 0, 800},
+      {"00: clock set 1", 0xE3, 0x01, 0, set1, 800},
+      {"01: clock set 2", 0xE7, 0x01, 0, set2, 800},
+      {"11: clock set 0", 0xEF, 0x01, 0, set0, 800},
+      {"00 while SR38 addresses set 2", 0xE3, 0x01, 2, set1, 800},
+      {"11 while SR38 addresses set 1", 0xEF, 0x01, 1, set0, 800},
+      {"dot clock halved", 0xE3, 0x09, 0, set1 / 2, 800},
+      {"9-dot characters", 0xE3, 0x00, 0, set1, 900},
+      {"no clock: beam stands", 0xEB, 0x01, 0, 0, 800},
   };
   constexpr int n = 7777;  // every row lands a quarter line or more from a boundary
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Model chip(timed());
+    const uint8_t sets[3][3] = {{0x6C, 0x3E, 0x00}, {0x32, 0x1C, 0x00}, {0x5A, 0x36, 0x00}};
+    for (uint8_t set = 0; set < 3; ++set) {
+      chip.setSeq(0x38, set);
+      chip.setSeq(0x2A, sets[set][0]);
+      chip.setSeq(0x2B, sets[set][1]);
+      chip.setSeq(0x13, sets[set][2]);
+    }
+    chip.setSeq(0x38, c.sr38);
     chip.setMisc(c.misc);
     chip.setSeq(0x01, c.sr01);
     for (int i = 0; i < n - 2; ++i) chip.inportb(0x3C3);
@@ -185,6 +202,34 @@ TEST(ModelTimedBeam, ClockSourceSetsTheRate) {
     EXPECT_EQ(chip.lineCounter(), int(std::floor(n * c.dotMHz / c.lineLength)) % 525);
     EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, c.dotMHz);
   }
+}
+
+// The sets as the BIOS leaves them: both real cards hold 40h/1Bh/E1h in the
+// set SR38 addresses (25.06 MHz); the 28 MHz slot is programmed near 28.322.
+TEST(ModelTimedBeam, BiosClockSetsBehindTheStandardSelections) {
+  struct Case {
+    uint8_t misc;
+    uint8_t sr38;
+    uint8_t sr13, sr2a, sr2b;
+    double mhz;
+  };
+  const Case cases[] = {
+      {0xE3, 1, 0x40, 0x1B, 0xE1, 14.31818 * 28 / 2 / 8},
+      {0xE7, 2, 0x40, 0x5E, 0xE5, 14.31818 * 95 / 6 / 8},
+      {0xEF, 0, 0x40, 0x1B, 0xE1, 14.31818 * 28 / 2 / 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.sr38));
+    Model chip(timed());
+    chip.setSeq(0x38, c.sr38);
+    EXPECT_EQ(chip.seq(0x13), c.sr13);
+    EXPECT_EQ(chip.seq(0x2A), c.sr2a);
+    EXPECT_EQ(chip.seq(0x2B), c.sr2b);
+    chip.setMisc(c.misc);
+    EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, c.mhz);
+  }
+  EXPECT_NEAR(14.31818 * 28 / 2 / 8, 25.175, 0.15);
+  EXPECT_NEAR(14.31818 * 95 / 6 / 8, 28.322, 0.02);
 }
 
 TEST(ModelTimedBeam, NewTotalsTakeEffectOnTheRunningBeam) {
@@ -195,15 +240,15 @@ TEST(ModelTimedBeam, NewTotalsTakeEffectOnTheRunningBeam) {
   chip.outportb(0x3D5, 0x05);
   chip.outportb(0x3D4, 0x07);
   chip.outportb(0x3D5, 0x11);  // total 263
-  const uint64_t n = 20000;  // 629.375 lines: 103 past two fields of 263
+  const uint64_t n = 20000;  // 626.4 lines: 100 past two fields of 263
   for (uint64_t i = 0; i < n - 8; ++i) chip.inportb(0x3CC);
   readCrtc(chip, 0x20);
-  EXPECT_EQ(chip.lineCounter(), int(n * 25175 / 800000 % 263));
+  EXPECT_EQ(chip.lineCounter(), int(std::floor(double(n) * POWER_ON_DOT_MHZ / 800)) % 263);
 }
 
 TEST(ModelTimedBeam, InputStatus1AlongTheLine) {
   // Power-on: display 0-639, blank 640-783 then to the end of the line at 800;
-  // lines blank 487-515, sync 490-491. The read itself adds 1 us (25.175 px).
+  // lines blank 487-515, sync 490-491. The read itself adds 1 us (25.06 px).
   struct Case {
     int line;
     double waitUs;
@@ -211,9 +256,9 @@ TEST(ModelTimedBeam, InputStatus1AlongTheLine) {
   };
   const Case cases[] = {
       {100, 0, 0x00},     // pixel 25
-      {100, 24, 0x00},    // pixel 629
-      {100, 25, 0x01},    // pixel 654: horizontal blank
-      {100, 30, 0x01},    // pixel 780
+      {100, 24, 0x00},    // pixel 626
+      {100, 25, 0x01},    // pixel 651: horizontal blank
+      {100, 30, 0x01},    // pixel 777
       {480, 0, 0x00},     // below the picture, above the blank
       {487, 0, 0x01},     // vertical blank
       {490, 0, 0x09},     // vertical sync
@@ -237,8 +282,8 @@ TEST(ModelTimedBeam, InputStatus1AlongTheLine) {
 }
 
 TEST(ModelTimedBeam, OddInterlacedFieldStartsSyncHalfALineLate) {
-  const double fieldUs = 525 * 800 / 25.175;
-  const double halfLineUs = 400 / 25.175;
+  const double fieldUs = 525 * 800 / POWER_ON_DOT_MHZ;
+  const double halfLineUs = 400 / POWER_ON_DOT_MHZ;
   for (bool interlaced : {false, true}) {
     SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
     Model chip(timed());
@@ -260,7 +305,7 @@ TEST(ModelTimedBeam, OddInterlacedFieldStartsSyncHalfALineLate) {
 TEST(ModelTiming, PowerOnState) {
   const Model chip;
   const ModelTiming t = chip.timing();
-  EXPECT_DOUBLE_EQ(t.pixelClockMHz, 25.175);
+  EXPECT_DOUBLE_EQ(t.pixelClockMHz, POWER_ON_DOT_MHZ);
   EXPECT_EQ(t.charWidth, 8);
   EXPECT_EQ(t.hTotal, 800);
   EXPECT_EQ(t.hDispEnd, 640);
@@ -279,8 +324,8 @@ TEST(ModelTiming, PowerOnState) {
   EXPECT_TRUE(t.hSyncNegative);
   EXPECT_TRUE(t.vSyncNegative);
   EXPECT_TRUE(t.signalGenerated);
-  EXPECT_DOUBLE_EQ(t.lineRateKHz, 25175.0 / 800);
-  EXPECT_NEAR(t.fieldRateHz, 59.94, 0.005);
+  EXPECT_DOUBLE_EQ(t.lineRateKHz, POWER_ON_DOT_MHZ * 1000 / 800);
+  EXPECT_NEAR(t.fieldRateHz, 59.66, 0.005);
   EXPECT_EQ(t.startAddress, 0u);
   EXPECT_TRUE(t.enhancedMode);
   EXPECT_EQ(t.addressShift, 2);  // the enhanced mode's 4-byte units, though CR17 says byte mode
@@ -289,8 +334,8 @@ TEST(ModelTiming, PowerOnState) {
   EXPECT_FALSE(t.flipEnabled);
   EXPECT_EQ(t.flipAddress, 0u);
   EXPECT_TRUE(t.colourIo);
-  EXPECT_FALSE(t.dramOneCycleWrite);
-  EXPECT_NEAR(t.memoryClockMHz, 14.31818 * 59 / 13, 1e-9);
+  EXPECT_TRUE(t.dramOneCycleWrite);  // SR34 81h, as both real cards
+  EXPECT_NEAR(t.memoryClockMHz, 14.31818 * 125 / 8 / 4, 1e-9);
 }
 
 // In the enhanced modes (SR06 bit 1) start and flip addresses count 4-byte
@@ -353,6 +398,13 @@ TEST(ModelTiming, DecodesScatteredFields) {
       {"pitch high bits", {{Poke::SR, 0x0A, 0x1F}}, [](T t) { return double(t.pitchBytes); },
        2688},
       {"24 bpp", {{Poke::SR, 0x06, 0x14}}, [](T t) { return double(t.bytesPerPixel); }, 3},
+      // SR07 bit 2 set turns 24 bits per pixel off (active low); SR06's other depth bits remain.
+      {"24 bpp gated off by SR07 bit 2", {{Poke::SR, 0x06, 0x12}, {Poke::SR, 0x07, 0x04}},
+       [](T t) { return double(t.bytesPerPixel); }, 1},
+      {"24 bpp gated off leaves 15 bpp", {{Poke::SR, 0x06, 0x14}, {Poke::SR, 0x07, 0x04}},
+       [](T t) { return double(t.bytesPerPixel); }, 2},
+      {"SR07's other bits leave 24 bpp on", {{Poke::SR, 0x06, 0x12}, {Poke::SR, 0x07, 0xFB}},
+       [](T t) { return double(t.bytesPerPixel); }, 3},
       {"16 bpp", {{Poke::SR, 0x06, 0x0C}}, [](T t) { return double(t.bytesPerPixel); }, 2},
       {"15 bpp", {{Poke::SR, 0x06, 0x04}}, [](T t) { return double(t.bytesPerPixel); }, 2},
       {"interlace is no colour depth", {{Poke::SR, 0x06, 0x22}},
@@ -402,6 +454,53 @@ TEST(ModelTiming, DecodesScatteredFields) {
     }
     EXPECT_DOUBLE_EQ(c.field(chip.timing()), c.expected);
   }
+}
+
+// SR12 bits 3:0 are bit 8 of the horizontal total, display end, blank start
+// and sync start; SR0A bits 3:0 bit 10 of the vertical ones. Each bit moves
+// its own quantity and no other; the bits above (skew, blank end bit 6,
+// pitch) move none of them.
+TEST(ModelTiming, ExtendedOverflowBits) {
+  struct Case {
+    uint8_t sr12, sr0a;
+    int h[4];  // total, display end, blank start, sync start (pixels)
+    int v[4];  // total, display end, blank start, sync start (lines)
+  };
+  const Case cases[] = {
+      {0x10, 0x00, {800, 640, 640, 672}, {525, 480, 487, 490}},
+      {0x11, 0x00, {800 + 2048, 640, 640, 672}, {525, 480, 487, 490}},
+      {0x12, 0x00, {800, 640 + 2048, 640, 672}, {525, 480, 487, 490}},
+      {0x14, 0x00, {800, 640, 640 + 2048, 672}, {525, 480, 487, 490}},
+      {0x18, 0x00, {800, 640, 640, 672 + 2048}, {525, 480, 487, 490}},
+      {0x10, 0x01, {800, 640, 640, 672}, {525 + 1024, 480, 487, 490}},
+      {0x10, 0x02, {800, 640, 640, 672}, {525, 480 + 1024, 487, 490}},
+      {0x10, 0x04, {800, 640, 640, 672}, {525, 480, 487 + 1024, 490}},
+      {0x10, 0x08, {800, 640, 640, 672}, {525, 480, 487, 490 + 1024}},
+      {0x00, 0xF0, {800, 640, 640, 672}, {525, 480, 487, 490}},
+      {0x1F, 0x0F, {2848, 2688, 2688, 2720}, {1549, 1504, 1511, 1514}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "SR12 " << int(c.sr12) << " SR0A " << int(c.sr0a));
+    Model chip;
+    chip.setSeq(0x12, c.sr12);
+    chip.setSeq(0x0A, c.sr0a);
+    const ModelTiming t = chip.timing();
+    EXPECT_EQ(t.hTotal, c.h[0]);
+    EXPECT_EQ(t.hDispEnd, c.h[1]);
+    EXPECT_EQ(t.hBlankStart, c.h[2]);
+    EXPECT_EQ(t.hSyncStart, c.h[3]);
+    EXPECT_EQ(t.vTotal, c.v[0]);
+    EXPECT_EQ(t.vDispEnd, c.v[1]);
+    EXPECT_EQ(t.vBlankStart, c.v[2]);
+    EXPECT_EQ(t.vSyncStart, c.v[3]);
+  }
+  // The beam counts the longer field too: line 1500 exists with SR0A bit 0.
+  Model::Config config = timed();
+  Model chip(config);
+  chip.setSeq(0x0A, 0x01);
+  chip.setLineCounter(1500);
+  readCrtc(chip, 0x20);
+  EXPECT_EQ(chip.lineCounter(), 1500);
 }
 
 }  // namespace

@@ -175,14 +175,22 @@ TEST(ModelBus, ExtendedRegisterLock) {
   }
 }
 
+// While locked, every register from SR06 up reads 21h, as a real card in the
+// plain VGA driver does, and drops writes; unlocked, the held values are back.
 TEST(ModelBus, LockHidesExtendedRegistersWithoutLosingThem) {
+  struct Case {
+    uint8_t index, held;
+  };
+  const Case cases[] = {{0x06, 0x02}, {0x08, 0x3F}, {0x27, 0x40}, {0x2F, 0x00},
+                        {0x34, 0x81}, {0x38, 0x00}, {0x3F, 0x00}, {0xFF, 0x00}};
   Model chip;  // locked
-  ASSERT_EQ(chip.seq(0x27), 0x40);
-  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x06), 0x00);
-  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x27), 0x00);
-  EXPECT_EQ(readIndexed(chip, 0x3C4, 0xFF), 0x00);
-  writeIndexed(chip, 0x3C4, 0x27, 0x4F);
-  EXPECT_EQ(chip.seq(0x27), 0x40) << "a locked write must be dropped";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.index));
+    ASSERT_EQ(chip.seq(c.index), c.held);
+    EXPECT_EQ(readIndexed(chip, 0x3C4, c.index), 0x21);
+    writeIndexed(chip, 0x3C4, c.index, 0x4F);
+    EXPECT_EQ(chip.seq(c.index), c.held) << "a locked write must be dropped";
+  }
 
   // SR00-SR04 answer while locked.
   writeIndexed(chip, 0x3C4, 0x04, 0x06);
@@ -190,8 +198,10 @@ TEST(ModelBus, LockHidesExtendedRegistersWithoutLosingThem) {
   EXPECT_EQ(readIndexed(chip, 0x3C4, 0x01), 0x01);
 
   writeIndexed(chip, 0x3C4, 0x05, 0x86);
-  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x27), 0x40);
-  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x06), 0x02);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.index));
+    EXPECT_EQ(readIndexed(chip, 0x3C4, c.index), c.held);
+  }
   writeIndexed(chip, 0x3C4, 0x27, 0x4F);
   EXPECT_EQ(chip.seq(0x27), 0x4F);
 }
@@ -200,9 +210,9 @@ TEST(ModelBus, ClockRegisterSetsBehindSR38) {
   Model chip(unlocked());
   chip.setMisc(0xEF);  // internal VCLK
   const double vclk = chip.timing().pixelClockMHz;
-  // Power-on contents: set 0 6C/3E, set 1 32/1C, set 2 5A/36; set 3 is set 0 again.
-  const uint8_t sr2a[] = {0x6C, 0x32, 0x5A, 0x6C};
-  const uint8_t sr2b[] = {0x3E, 0x1C, 0x36, 0x3E};
+  // Power-on contents: sets 0 and 1 1B/E1, set 2 5E/E5; set 3 is set 0 again.
+  const uint8_t sr2a[] = {0x1B, 0x1B, 0x5E, 0x1B};
+  const uint8_t sr2b[] = {0xE1, 0xE1, 0xE5, 0xE1};
   for (uint8_t set = 0; set < 4; ++set) {
     SCOPED_TRACE(int(set));
     writeIndexed(chip, 0x3C4, 0x38, uint8_t(0xA4 | set));
@@ -213,13 +223,16 @@ TEST(ModelBus, ClockRegisterSetsBehindSR38) {
   writeIndexed(chip, 0x3C4, 0x38, 0x01);
   writeIndexed(chip, 0x3C4, 0x2A, 0x10);
   EXPECT_EQ(chip.timing().pixelClockMHz, vclk) << "set 1 does not drive the internal clock";
+  chip.setMisc(0xE3);
+  EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, 14.31818 * 17 / 2 / 8) << "it drives selection 00";
+  chip.setMisc(0xEF);
   writeIndexed(chip, 0x3C4, 0x38, 0x00);
-  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x2A), 0x6C);
+  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x2A), 0x1B);
   writeIndexed(chip, 0x3C4, 0x38, 0x03);
-  writeIndexed(chip, 0x3C4, 0x2A, 0x10);  // through the alias into set 0
-  writeIndexed(chip, 0x3C4, 0x38, 0x01);
-  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x2A), 0x10);
-  EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, 14.31818 * 17 / 31 / 2);
+  writeIndexed(chip, 0x3C4, 0x2A, 0x11);  // through the alias into set 0
+  writeIndexed(chip, 0x3C4, 0x38, 0x00);
+  EXPECT_EQ(readIndexed(chip, 0x3C4, 0x2A), 0x11);
+  EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, 14.31818 * 18 / 2 / 8);
 }
 
 // SR38 banks SR13 with SR2A and SR2B; set 0's SR13 bit 6 is the internal
@@ -228,7 +241,7 @@ TEST(ModelBus, SR38BanksSR13Too) {
   Model chip(unlocked());
   chip.setMisc(0xEF);  // internal VCLK
   const double vclk = chip.timing().pixelClockMHz;
-  const uint8_t sr13[] = {0x11, 0x22, 0x40};
+  const uint8_t sr13[] = {0x51, 0x22, 0x00};  // set 0 keeps its bit 6
   for (uint8_t set = 0; set < 3; ++set) {
     writeIndexed(chip, 0x3C4, 0x38, set);
     writeIndexed(chip, 0x3C4, 0x13, sr13[set]);
@@ -239,8 +252,9 @@ TEST(ModelBus, SR38BanksSR13Too) {
     EXPECT_EQ(readIndexed(chip, 0x3C4, 0x13), sr13[set % 3]);  // set 3 is set 0
     EXPECT_EQ(chip.seq(0x13), sr13[set % 3]);
   }
-  EXPECT_EQ(chip.timing().pixelClockMHz, vclk) << "set 2's SR13 bit 6 does not reach the VCLK";
+  EXPECT_EQ(chip.timing().pixelClockMHz, vclk) << "set 2's clear SR13 bit 6 does not reach the VCLK";
   writeIndexed(chip, 0x3C4, 0x38, 0x00);
+  writeIndexed(chip, 0x3C4, 0x2B, 0x3E);
   writeIndexed(chip, 0x3C4, 0x13, 0x40);  // with SR2B code 01: a post-scaler that names no divisor
   EXPECT_EQ(chip.timing().pixelClockMHz, 0.0);
 }

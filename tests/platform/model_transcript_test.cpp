@@ -118,7 +118,7 @@ TEST(ModelTranscript, RunsOfLineCounterReadsFoldIntoOneEntry) {
   Model::Config config = steppingBeam();
   config.steppingTotal = 2048;
   Model chip(config);
-  chip.setCrtc(0x1D, 0xF8);  // bits 7:3 are not the counter's
+  chip.setCrtc(0x1D, 0xE8);  // bits 7:5 and 3 are no counter's (bit 4: the column's bit 8)
   chip.setLineCounter(299);  // each latch steps the stepping beam on by a line first
   for (int i = 0; i < 5000; ++i) readLine(chip);
   chip.inportb(0x3DA);  // anything else ends the run
@@ -128,7 +128,7 @@ TEST(ModelTranscript, RunsOfLineCounterReadsFoldIntoOneEntry) {
             "lines 3D4 300..1203 x5000\n"  // 300 + 4999, wrapped at 2048
             "in 3DA 00\n"
             "line 3D4 1204\n"
-            "out 3D4 1C\nin 3D5 B4\nout 3D4 1C\nin 3D5 B4\nout 3D4 1D\nin 3D5 FC\n");
+            "out 3D4 1C\nin 3D5 B4\nout 3D4 1C\nin 3D5 B4\nout 3D4 1D\nin 3D5 EC\n");
   EXPECT_EQ(chip.transcript().size(), 9u);
 }
 

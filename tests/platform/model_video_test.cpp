@@ -125,10 +125,11 @@ TEST(ModelVesaBios, SetModeLeavesTheEnhancedModeRegisterState) {
     int width, height, bytesPerPixel, pitch;
     double clockMHz, lineKHz;
   } cases[] = {
-      {0x4101, 0x02, 640, 480, 1, 640, 25.17, 31.47},
+      // 640 x 480 runs on clock selection 00, clock set 1 as the BIOS programs it.
+      {0x4101, 0x02, 640, 480, 1, 640, 25.06, 31.32},
       {0x4103, 0x02, 800, 600, 1, 800, 39.97, 37.86},
-      {0x4111, 0x0A, 640, 480, 2, 1280, 25.17, 31.47},
-      {0x4112, 0x12, 640, 480, 3, 1920, 25.17, 31.47},
+      {0x4111, 0x0A, 640, 480, 2, 1280, 25.06, 31.32},
+      {0x4112, 0x12, 640, 480, 3, 1920, 25.06, 31.32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bx);
@@ -182,7 +183,7 @@ TEST(ModelVesaBios, KeepMemoryAndTheTextModeToRestore) {
     EXPECT_EQ(t.charWidth, 9);
     EXPECT_EQ(t.hDispEnd, 720);
     EXPECT_EQ(t.vDispEnd, 400);
-    EXPECT_NEAR(t.fieldRateHz, 70.08, 0.01);
+    EXPECT_NEAR(t.fieldRateHz, 70.13, 0.01);  // selection 01: clock set 2, 28.34 MHz
     r = vbe(0x0F00, 0x0500);
     chip.realModeInterrupt(0x10, r);
     EXPECT_EQ(r.eax, 0x5003u) << "AH=0Fh: 80 columns, mode 03h";

@@ -49,8 +49,8 @@ struct State {
       for (uint8_t r : {0x13, 0x2A, 0x2B}) values.push_back(chip.seq(r));
     }
     chip.setSeq(0x38, sr38);
-    // CR1C/CR1D show the line counter as of the last CR20 read, which moves with the beam.
-    for (int i = 0; i < 256; ++i) values.push_back(i == 0x1C || i == 0x1D ? 0 : chip.crtc(uint8_t(i)));
+    // CR1B-CR1D show the counters as of the last CR20 read, which move with the beam.
+    for (int i = 0; i < 256; ++i) values.push_back(i >= 0x1B && i <= 0x1D ? 0 : chip.crtc(uint8_t(i)));
     for (int i = 0; i < 256; ++i) values.push_back(chip.graphics(uint8_t(i)));
     for (int i = 0; i < 32; ++i) values.push_back(chip.attr(uint8_t(i)));
     values.insert(values.end(), {chip.misc(), chip.port3C3(), chip.seqIndex(), chip.crtcIndex(),
@@ -152,7 +152,8 @@ TEST(ChipProbe, MeasuresTheLineCounterAndTheVerticalSync) {
   EXPECT_GT(dump.changes, 100);  // 1000 reads of six accesses span about 190 lines
   EXPECT_LT(dump.maxLine, 525);
   ASSERT_EQ(dump.vsyncUs.size(), 4u);
-  for (double us : dump.vsyncUs) EXPECT_NEAR(us, 800 * 525 / 25.175, 2.0);  // 59.94 Hz
+  // Clock set 1 as the BIOS leaves it: 14.31818 x 28 / 2 / 8 MHz, 59.66 Hz.
+  for (double us : dump.vsyncUs) EXPECT_NEAR(us, 800 * 525 / (14.31818 * 28 / 2 / 8), 2.0);
 
   // A CRTC held in reset shows no retrace: the timing gives up at its limit.
   SiS6326Model held(locked());

@@ -417,7 +417,7 @@ struct Snapshot {
   }
 };
 
-constexpr uint8_t CR1C = 0x1C, CR1D = 0x1D;  // the latched line counter moves with the beam
+constexpr uint8_t CR1B = 0x1B, CR1C = 0x1C, CR1D = 0x1D;  // the latched counters move with the beam
 
 // Registers a mode set may write, by file; the tuning registers only when flagged.
 constexpr uint8_t MODE_SET_SEQ[] = {0x01, 0x06, 0x0A, 0x12, 0x13, 0x27, 0x2A,
@@ -434,7 +434,9 @@ struct Tuning {
   uint8_t field;
   int Settings::*flag;
 };
+constexpr uint8_t SR26 = 0x26;
 constexpr Tuning TUNINGS[] = {{SR35, 0x10, &Settings::pciBurstZeroWait},
+                              {SR26, 0x20, &Settings::pciBurstZeroWait},  // burst write mode with it
                               {SR09, 0x0F, &Settings::thresholdHigh},
                               {SR08, 0xF0, &Settings::thresholdLow},
                               {SR34, 0x80, &Settings::dramOneCycleWrite}};
@@ -523,12 +525,12 @@ void checkLog(Faults& f, const char* phase, const std::string& text, const char*
   }
 }
 
-// Only SR38 bits 1:0 and the flagged tuning fields may differ.
+// Only the flagged tuning fields may differ: the clock readback puts SR38
+// back as it found it.
 void checkReportOnlyChanges(Faults& f, const Snapshot& a, const Snapshot& b, const Settings& s) {
   const char* phase = "report only";
   for (int i = 0; i < 256; ++i) {
     uint8_t mayChange = 0;
-    if (i == SR38) mayChange = 0x03;
     if (banked(i)) continue;  // compared per register set below
     for (const Tuning& t : TUNINGS)
       if (i == t.index && s.*(t.flag)) mayChange = t.field;
@@ -541,7 +543,7 @@ void checkReportOnlyChanges(Faults& f, const Snapshot& a, const Snapshot& b, con
         f.add(phase, "SR" + hex(BANKED[r]) + " of clock set " + std::to_string(set) +
                          " changed");
   for (int i = 0; i < 256; ++i)
-    if (i != CR1C && i != CR1D && a.crtc[i] != b.crtc[i])
+    if (i != CR1B && i != CR1C && i != CR1D && a.crtc[i] != b.crtc[i])
       f.add(phase, "CR" + hex(unsigned(i)) + " " + hex(a.crtc[i]) + " -> " + hex(b.crtc[i]));
   for (int i = 0; i < 32; ++i)
     if (a.attr[i] != b.attr[i]) f.add(phase, "attribute register " + hex(unsigned(i)) + " changed");
@@ -554,7 +556,7 @@ void checkReportOnlyChanges(Faults& f, const Snapshot& a, const Snapshot& b, con
 bool sameChip(const Snapshot& a, const Snapshot& b) {
   for (int i = 0; i < 256; ++i)
     if (a.seq[i] != b.seq[i] || a.gfx[i] != b.gfx[i] ||
-        (i != CR1C && i != CR1D && a.crtc[i] != b.crtc[i]))
+        (i != CR1B && i != CR1C && i != CR1D && a.crtc[i] != b.crtc[i]))
       return false;
   for (int i = 0; i < 32; ++i)
     if (a.attr[i] != b.attr[i]) return false;

@@ -133,14 +133,13 @@ TEST_F(ReportTest, FullReportOfA640x480Mode) {
   EXPECT_EQ(logText(), kReport640x480);
   EXPECT_EQ(lines(logText()).size(), 32u);
 
-  // With every tuning setting off the report writes only the clock set select.
-  Snapshot expected = before;
-  expected.seq[0x38] = 0xFC;
+  // With every tuning setting off the report writes only the clock set
+  // select, and puts SR38 back as it found it.
   const Snapshot after = snapshot();
-  EXPECT_EQ(after.seq, expected.seq);
-  EXPECT_EQ(after.crtc, expected.crtc);
-  EXPECT_EQ(after.misc, expected.misc);
-  EXPECT_EQ(seqWrites(trace()), std::vector<std::string>{"SR38=FC"});
+  EXPECT_EQ(after.seq, before.seq);
+  EXPECT_EQ(after.crtc, before.crtc);
+  EXPECT_EQ(after.misc, before.misc);
+  EXPECT_EQ(seqWrites(trace()), (std::vector<std::string>{"SR38=FC", "SR38=FF"}));
 }
 
 TEST_F(ReportTest, UnknownClockSourceStillGives32Lines) {
@@ -275,9 +274,11 @@ TEST_F(ReportTest, EachTuningChangeAppliedOrSkipped) {
       {"high threshold 5", &SiS6326_ThresholdHigh_flag, 0x09, 0x35, 0x37, "sis6326: Threshold High 5 -> 7"},
       {"high threshold already 7", &SiS6326_ThresholdHigh_flag, 0x09, 0xF7, 0xF7,
        "sis6326: Threshold High 7 -> 7"},
-      {"low threshold 10", &SiS6326_ThresholdLow_flag, 0x08, 0xA3, 0x03, "sis6326: Threshold Low 10 -> 0"},
-      {"low threshold already 0", &SiS6326_ThresholdLow_flag, 0x08, 0x0F, 0x0F,
-       "sis6326: Threshold Low 0 -> 0"},
+      // The low threshold goes to 2, never lower: from above, from below, and already there.
+      {"low threshold 10", &SiS6326_ThresholdLow_flag, 0x08, 0xA3, 0x23, "sis6326: Threshold Low 10 -> 2"},
+      {"low threshold 0", &SiS6326_ThresholdLow_flag, 0x08, 0x0F, 0x2F, "sis6326: Threshold Low 0 -> 2"},
+      {"low threshold already 2", &SiS6326_ThresholdLow_flag, 0x08, 0x2F, 0x2F,
+       "sis6326: Threshold Low 2 -> 2"},
       // Setting SR34 bit 7 enables one-cycle writes.
       {"one-cycle write off", &SiS6326_DRAM_controller_one_cycle_write_enable, 0x34, 0x7F, 0xFF,
        "sis6326: DRAM controller one cycle write enable"},
@@ -297,13 +298,46 @@ TEST_F(ReportTest, EachTuningChangeAppliedOrSkipped) {
     EXPECT_EQ(chip.seq(c.index), c.after);
     char write[16];
     snprintf(write, sizeof write, "SR%02X=%02X", c.index, c.after);
-    std::vector<std::string> writes = {"SR38=FC"};
+    std::vector<std::string> writes = {"SR38=FC", "SR38=FF"};
     if (c.line) writes.push_back(write);
     EXPECT_EQ(seqWrites(trace()), writes);
     ASSERT_EQ(got.size(), c.line ? 33u : 32u);
     if (c.line) {
       EXPECT_EQ(got.back(), c.line);
     }
+  }
+}
+
+// PCI burst write zero-wait goes on with burst write mode (SR26 bit 5):
+// SR26 first where its bit is clear, then SR35 as before.
+TEST_F(ReportTest, ZeroWaitComesWithBurstWriteMode) {
+  const struct {
+    uint8_t sr26, sr35;
+    std::vector<std::string> writes;
+    bool logged;
+  } cases[] = {
+      {0x20, 0xE4, {"SR35=F4"}, true},
+      {0x00, 0xE4, {"SR26=20", "SR35=F4"}, true},
+      {0x0F, 0x10, {"SR26=2F"}, false},  // zero-wait on alone: burst write mode goes on
+      {0x30, 0x10, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(c.sr26) << " " << int(c.sr35));
+    arrange640x480();
+    chip.setSeq(0x26, c.sr26);
+    chip.setSeq(0x35, c.sr35);
+    chip.clearTranscript();
+    SiS6326_Enable_PCI_burst_write_zero_wait = 1;
+    log.clear();
+    logOn();
+    const std::vector<std::string> got = reportLines();
+    SiS6326_Enable_PCI_burst_write_zero_wait = 0;
+    std::vector<std::string> writes = {"SR38=FC", "SR38=FF"};
+    writes.insert(writes.end(), c.writes.begin(), c.writes.end());
+    EXPECT_EQ(seqWrites(trace()), writes);
+    EXPECT_EQ(chip.seq(0x26) & 0x20, 0x20);
+    EXPECT_EQ(chip.seq(0x35) & 0x10, 0x10);
+    EXPECT_EQ(got.back() == "sis6326: PCI Burst write zero-wait enabled", c.logged);
   }
 }
 
@@ -316,10 +350,10 @@ TEST_F(ReportTest, AllFourChangesInTheirOrder) {
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 32), lines(kReport640x480));
   EXPECT_EQ(std::vector<std::string>(got.begin() + 32, got.end()),
             (std::vector<std::string>{"sis6326: PCI Burst write zero-wait enabled",
-                                      "sis6326: Threshold High 5 -> 7", "sis6326: Threshold Low 10 -> 0",
+                                      "sis6326: Threshold High 5 -> 7", "sis6326: Threshold Low 10 -> 2",
                                       "sis6326: DRAM controller one cycle write enable"}));
   EXPECT_EQ(seqWrites(trace()),
-            (std::vector<std::string>{"SR38=FC", "SR35=F4", "SR09=37", "SR08=03", "SR34=FF"}));
+            (std::vector<std::string>{"SR38=FC", "SR38=FF", "SR35=F4", "SR09=37", "SR08=23", "SR34=FF"}));
 }
 
 // Without a log only the readbacks that feed the rates and the tuning run:
@@ -334,25 +368,27 @@ TEST_F(ReportTest, NoLogAppliesAllFourChangesSilently) {
 
   EXPECT_EQ(chip.seq(0x35), 0xF4);
   EXPECT_EQ(chip.seq(0x09), 0x37);
-  EXPECT_EQ(chip.seq(0x08), 0x03);
+  EXPECT_EQ(chip.seq(0x08), 0x23);
   EXPECT_EQ(chip.seq(0x34), 0xFF);
-  EXPECT_EQ(chip.seq(0x38), 0xFC);
+  EXPECT_EQ(chip.seq(0x38), 0xFF);
   EXPECT_EQ(trace(),
             // MCLK
             "out 3C4 13\nin 3C5 00\nout 3C4 29\nin 3C5 23\nout 3C4 28\nin 3C5 1F\n"
             // VCLK
             "in 3CC CF\nout 3C4 38\nin 3C5 FF\nout 3C4 38\nout 3C5 FC\n"
             "out 3C4 13\nin 3C5 00\nout 3C4 2B\nin 3C5 5E\nout 3C4 2A\nin 3C5 D1\n"
+            "out 3C4 38\nout 3C5 FF\n"
             // dot-clock divisor, then the two totals
             "out 3C4 01\nin 3C5 09\n"
             "out 3C4 01\nin 3C5 09\nout 3D4 00\nin 3D5 5F\n"
             "out 3D4 06\nin 3D5 05\nout 3D4 07\nin 3D5 11\nout 3D4 07\nin 3D5 11\n"
             // sync polarity, interlace
             "in 3CC CF\nout 3C4 06\nin 3C5 28\n"
-            // tuning
+            // tuning: burst write mode (on already), zero-wait, the thresholds, one-cycle write
+            "out 3C4 26\nin 3C5 20\n"
             "out 3C4 35\nin 3C5 E4\nout 3C4 35\nout 3C5 F4\n"
             "out 3C4 09\nin 3C5 35\nout 3C4 09\nout 3C5 37\n"
-            "out 3C4 08\nin 3C5 A3\nout 3C4 08\nout 3C5 03\n"
+            "out 3C4 08\nin 3C5 A3\nout 3C4 08\nout 3C5 23\n"
             "out 3C4 34\nin 3C5 7F\nout 3C4 34\nout 3C5 FF\n");
 }
 

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{{"--selector", "31"},
                     1,
                     {"sis6326: use 31KHz\n", "  driver         no catalogue mode fits the request; nothing set\n",
-                     "  on the wire    640x480, not a catalogue mode (the host's mode)\n", "31.469 kHz",
+                     "  on the wire    640x480, not a catalogue mode (the host's mode)\n", "31.321 kHz",
                      "  selector       31: the catalogue has no 31 kHz modes, so no mode can be set\n"}},
         SummaryCase{{"--selector", "931535", "--display", "320x240"},
                     0,
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Report only: the chip keeps the host's 31 kHz mode and is never masked.
         SummaryCase{{"--info-only", "--threshold-high"},
                     0,
-                    {"sis6326: Threshold High 13 -> 7\n", "  driver         report and tuning only; no mode set\n",
+                    {"sis6326: Threshold High 6 -> 7\n", "  driver         report and tuning only; no mode set\n",
                      "  interrupts     never masked\n"}},
         SummaryCase{{"--flip", "10,3", "--size", "320x240", "--display", "312x240", "--offset", "10,0"},
                     0,
@@ -304,14 +304,15 @@ TEST(SimRun, ArgsRunAsTheStandAloneProgram) {
   const Outcome one = runSim({"--args", "1"});
   EXPECT_EQ(one.status, 0);
   EXPECT_THAT(one.out, StartsWith("Change Threshold\n15.75KHz: "));
-  EXPECT_THAT(one.out, HasSubstr("sis6326: Threshold Low 8 -> 0\n"));
+  EXPECT_THAT(one.out, HasSubstr("sis6326: Threshold Low 3 -> 2\n"));
   EXPECT_THAT(one.out, ::testing::Not(HasSubstr("PCI Burst")));
 
   const Outcome three = runSim({"--args", "3"});
   EXPECT_THAT(three.out, StartsWith("Change Threshold\nEnable_PCI_burst_write_zero_wait\n"
                                     "DRAM_controller_one_cycle_write_enable\n15.75KHz: "));
   EXPECT_THAT(three.out, HasSubstr("sis6326: PCI Burst write zero-wait enabled\n"));
-  EXPECT_THAT(three.out, HasSubstr("sis6326: DRAM controller one cycle write enable\n"));
+  // The card has one-cycle writes on already (SR34 81h): nothing to write, nothing to say.
+  EXPECT_THAT(three.out, ::testing::Not(HasSubstr("sis6326: DRAM controller one cycle write enable\n")));
   EXPECT_EQ(runSim({"--args", "5"}).out, three.out);
 }
 

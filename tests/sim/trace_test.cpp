@@ -26,7 +26,7 @@ TEST(SimTrace, NamesEachRegisterByItsIndex) {
     const char* named;
   } cases[] = {
       {"index then data", [](SiS6326Model& c) { c.outportb(0x3D4, 0x11); c.outportb(0x3D5, 0x0E); }, "CR11 = 0E\n"},
-      {"index then a read", [](SiS6326Model& c) { c.outportb(0x3C4, 0x2B); c.inportb(0x3C5); }, "SR2B reads 3E\n"},
+      {"index then a read", [](SiS6326Model& c) { c.outportb(0x3C4, 0x2B); c.inportb(0x3C5); }, "SR2B reads E1\n"},
       {"data again at the same index",
        [](SiS6326Model& c) { c.outportb(0x3CE, 0x05); c.outportb(0x3CF, 0x40); c.outportb(0x3CF, 0x41); },
        "GR05 = 40\nGR05 = 41\n"},

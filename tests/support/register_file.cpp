@@ -5,7 +5,7 @@
 namespace lowscan::test {
 
 namespace {
-constexpr uint8_t SR2A = 0x2A, SR2B = 0x2B, SR38 = 0x38, CR1C = 0x1C, CR1D = 0x1D;
+constexpr uint8_t SR2A = 0x2A, SR2B = 0x2B, SR38 = 0x38, CR1B = 0x1B, CR1C = 0x1C, CR1D = 0x1D;
 
 void compare(std::string& out, const char* name, int index, uint8_t a, uint8_t b) {
   if (a == b) return;
@@ -20,7 +20,7 @@ RegisterFile registerFile(SiS6326Model& chip) {
   f.misc = chip.misc();
   for (int i = 0; i < 256; ++i) {
     f.seq[i] = chip.seq(uint8_t(i));
-    f.crtc[i] = (i == CR1C || i == CR1D) ? 0 : chip.crtc(uint8_t(i));
+    f.crtc[i] = (i == CR1B || i == CR1C || i == CR1D) ? 0 : chip.crtc(uint8_t(i));  // the latched counters
     f.graphics[i] = chip.graphics(uint8_t(i));
   }
   for (int i = 0; i < 32; ++i) f.attr[i] = chip.attr(uint8_t(i));

@@ -159,6 +159,7 @@ void writeRegisters(const std::vector<SavedRegister>& saved) {
   readyVgaRegs();
   const SavedRegister* cr11 = nullptr;
   const SavedRegister* sr38 = nullptr;
+  const SavedRegister* sr2f = nullptr;
   bool lock = false;
   for (const SavedRegister& s : saved) {
     const RegisterRef& r = s.ref;
@@ -171,6 +172,8 @@ void writeRegisters(const std::vector<SavedRegister>& saved) {
           lock = s.value != sis::SR05_UNLOCKED;
         else if (r.index == sis::SR38_CLOCK_SELECT)
           sr38 = &s;  // after the clock registers, which select their own set
+        else if (r.index == sis::SR2F_FLIP_CONTROL)
+          sr2f = &s;  // last of all: the flip switch as found ends the restore
         else
           SetSeqData(r.index, s.value);
         break;
@@ -190,7 +193,11 @@ void writeRegisters(const std::vector<SavedRegister>& saved) {
   }
   if (sr38) SetSeqData(sis::SR38_CLOCK_SELECT, sr38->value);
   if (cr11) SetCrtcData(vga::CR11_VSYNC_END, cr11->value);
-  DisableFlip();
+  // Flipping goes back as found; without SR2F among them it is switched off.
+  if (sr2f)
+    SetSeqData(sis::SR2F_FLIP_CONTROL, sr2f->value);
+  else
+    DisableFlip();
   if (lock) lockExtendedRegisters();
 }
 

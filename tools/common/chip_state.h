@@ -59,8 +59,9 @@ uint8_t currentClockSet();
 // The lock is saved first, as found (locked: SR05 reads 21).
 std::vector<SavedRegister> readRegisters(const std::vector<RegisterRef>& refs, bool locked);
 
-// Writes saved registers back on an unlocked chip, then disables flipping,
-// then locks the extended registers again when they were found locked.
+// Writes saved registers back on an unlocked chip, SR2F (flipping) last as
+// found, or flipping disabled when SR2F is not among them, then locks the
+// extended registers again when they were found locked.
 void writeRegisters(const std::vector<SavedRegister>& saved);
 
 std::string stateText(const std::vector<SavedRegister>& saved);

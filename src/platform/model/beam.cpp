@@ -18,11 +18,12 @@
 // Both beams stand still while CR17 bit 7 (sync generation) is clear: the CRTC
 // is held in reset, and Input Status 1 reads display-off without retrace.
 //
-// The dot clock: Misc Output bits 3:2 pick 25.175 MHz, 28.322 MHz, nothing
-// (10: the beam stands still) or the internal synthesizer, which runs from
-// clock register set 0 whatever set SR38 lets SR13/SR2A/SR2B address:
+// The dot clock: Misc Output bits 3:2 pick the synthesizer's clock register
+// set 1 (00, the 25 MHz slot), set 2 (01, the 28 MHz slot), nothing (10: the
+// beam stands still) or set 0 (11, the internal VCLK), whatever set SR38 lets
+// SR13/SR2A/SR2B address for programming:
 //   VCLK = 14.31818 MHz x (SR2A 6:0 + 1) / (SR2B 4:0 + 1) x (SR2A 7 ? 2 : 1) / post
-// with post from (SR13 bit 6, SR2B 6:5), all of set 0; SR01 bit 3 halves it.
+// with post from (SR13 bit 6, SR2B 6:5), all of that set; SR01 bit 3 halves it.
 //
 // The comparators work as the chip's do: a blank or sync starts when the
 // counter equals its start and ends at the next position, counting on through
@@ -31,7 +32,8 @@
 // Horizontal positions are characters of the programmed width (SR01 bit 0),
 // on the beam and in the decoded view, timing(), alike; the view finds each
 // end as the first match after the start, without the wrap. The extended
-// overflow bits SR0A 3:0 and SR12 3:0 are not decoded.
+// overflow bits count: SR12 3:0 bit 8 of the horizontal total, display end,
+// blank start and sync start, SR0A 3:0 bit 10 of the vertical ones.
 #include <cmath>
 
 #include "chip.h"
@@ -60,30 +62,21 @@ int characterWidth(const uint8_t* seq) { return SR01_CHAR_8_DOTS.get(seq[SR01_CL
 
 }  // namespace
 
+// What clock register set `set` makes: 0 when its post-scaler names no divisor.
+double SiS6326Model::Chip::synthesizerMHz(int set) const {
+  const uint8_t sr13 = clockSets[set][clockSlot(SR13_CLOCK_HIGH)];
+  const uint8_t sr2a = clockSets[set][clockSlot(SR2A_VCLK_NUM)];
+  const uint8_t sr2b = clockSets[set][clockSlot(SR2B_VCLK_DEN)];
+  const unsigned numerator = SR2A_NUMERATOR.get(sr2a) + 1;
+  const unsigned divider = SR2A_VCO_DIVIDER.get(sr2a) ? 2 : 1;
+  const unsigned denominator = SR2B_DENOMINATOR.get(sr2b) + 1;
+  const int post = VCLK_POST_SCALER[SR13_VCLK_POST_HIGH.get(sr13) * 4 + SR2B_POST_CODE.get(sr2b)];
+  return post == 0 ? 0 : REFERENCE_MHZ * numerator / denominator * divider / post;
+}
+
 double SiS6326Model::Chip::dotClockMHz() const {
-  double source = 0;
-  switch (MISC_CLOCK_SELECT.get(misc)) {
-    case CLOCK_SELECT_25MHZ:
-      source = FIXED_25_MHZ;
-      break;
-    case CLOCK_SELECT_28MHZ:
-      source = FIXED_28_MHZ;
-      break;
-    case CLOCK_SELECT_VCLK: {
-      const uint8_t sr13 = clockSets[0][clockSlot(SR13_CLOCK_HIGH)];
-      const uint8_t sr2a = clockSets[0][clockSlot(SR2A_VCLK_NUM)];
-      const uint8_t sr2b = clockSets[0][clockSlot(SR2B_VCLK_DEN)];
-      const unsigned numerator = SR2A_NUMERATOR.get(sr2a) + 1;
-      const unsigned divider = SR2A_VCO_DIVIDER.get(sr2a) ? 2 : 1;
-      const unsigned denominator = SR2B_DENOMINATOR.get(sr2b) + 1;
-      const int post = VCLK_POST_SCALER[SR13_VCLK_POST_HIGH.get(sr13) * 4 +
-                                        SR2B_POST_CODE.get(sr2b)];
-      if (post != 0) source = REFERENCE_MHZ * numerator / denominator * divider / post;
-      break;
-    }
-    default:  // names no clock
-      break;
-  }
+  const int set = CLOCK_SET_OF_SELECT[MISC_CLOCK_SELECT.get(misc)];
+  const double source = set < 0 ? 0 : synthesizerMHz(set);  // 10 names no clock
   return SR01_DOT_CLOCK_HALVED.get(seq[SR01_CLOCKING]) ? source / 2 : source;
 }
 
@@ -294,7 +287,8 @@ ModelTiming SiS6326Model::Chip::timing() const {
   t.startAddress = uint32_t(gather(cr, sr, START_ADDRESS)) << t.addressShift;
   t.pitchBytes = int(gather(cr, sr, PITCH_UNITS) * PITCH_UNIT_BYTES);
   const uint8_t mode = sr[SR06_MODE];
-  t.bytesPerPixel = SR06_24BPP.get(mode)                            ? 3
+  const bool truecolour = SR06_24BPP.get(mode) && !SR07_24BPP_DISABLE.get(sr[SR07_MODE_2]);
+  t.bytesPerPixel = truecolour                                       ? 3
                     : (SR06_16BPP.get(mode) || SR06_15BPP.get(mode)) ? 2
                                                                      : 1;
   t.flipEnabled = SR2F_FLIP_ENABLE.get(sr[SR2F_FLIP]) != 0;

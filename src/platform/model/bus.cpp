@@ -5,7 +5,7 @@
 //   3C1      read: the latched attribute register; writes are taken and dropped
 //   3C2      Misc Output write (reading 3C2, Input Status 0, is not modelled: FF)
 //   3C3      one byte register, read back as written
-//   3C4/3C5  sequencer index / data; SR06 and up read 0 and drop writes while locked
+//   3C4/3C5  sequencer index / data; SR06 and up read 21h and drop writes while locked
 //   3CC      Misc Output read-back
 //   3CE/3CF  graphics controller index / data
 //   3D4/3D5  CRTC index / data; CR11 bit 7 protects CR00-CR07 except CR07 bit 4
@@ -88,6 +88,13 @@ void SiS6326Model::Chip::latchLine() {
     if (++line >= beam.lines) line = 0;
   }
   latchedLine = int(unsigned(line) & LINE_COUNTER_MASK);
+  // The character counter: where the timed beam is within the line.
+  latchedColumn = 0;
+  if (config.beam == BeamClock::Timed) {
+    syncPixel();
+    const int w = SR01_CHAR_8_DOTS.get(seq[SR01_CLOCKING]) ? 8 : 9;
+    latchedColumn = int(unsigned(pixel / w) & COLUMN_COUNTER_MASK);
+  }
 }
 
 uint8_t SiS6326Model::Chip::readCrtcPort() {
@@ -128,7 +135,7 @@ uint8_t SiS6326Model::Chip::in(uint16_t port) {
       value = seqIndex;
       break;
     case PORT_SEQ_DATA:
-      value = (seqIndex >= SR_FIRST_HIDDEN && !unlocked) ? 0 : seqValue(seqIndex);
+      value = (seqIndex >= SR_FIRST_HIDDEN && !unlocked) ? SR_HIDDEN_READS : seqValue(seqIndex);
       break;
     case PORT_MISC_READ:
       value = misc;

@@ -65,6 +65,7 @@ struct SiS6326Model::Chip {
   double pixel = 0;        // timed beam: pixel within the line
   int field = 0;           // timed beam, interlaced: 0 even, 1 odd
   int latchedLine = 0;     // what CR1C/CR1D present
+  int latchedColumn = 0;   // the character counter CR1B/CR1D present (timed beam)
   double advancedUs = 0;   // time let pass by advanceUs; port accesses add their own
   bool timingDirty = true;
   BeamTiming beam;
@@ -139,6 +140,7 @@ struct SiS6326Model::Chip {
   void refreshBeamTiming();
   void setLineCounter(int target);
   void advanceUs(double us);
+  double synthesizerMHz(int set) const;
   double dotClockMHz() const;
   double memoryClockMHz() const;
   unsigned addressShift() const;

@@ -16,11 +16,14 @@ namespace {
 
 // ---------------------------------------------------------------- power-on state
 // The chip as a host program leaves it after setting up an enhanced 640x480
-// mode with 8-bit packed pixels at 31.5 kHz / 60 Hz, before it calls the
+// mode with 8-bit packed pixels at 31.3 kHz / 60 Hz, before it calls the
 // driver: 800 x 525 total, 640 x 480 shown, start address 0, 4 MiB of display
-// memory. Every register the model sets is here, with its reason; everything
-// else is 0. SR05 follows Config::lock (the extended registers keep their
-// values while locked: the lock only hides them).
+// memory. The extended registers hold what two real cards hold in that mode
+// (their register dumps, taken at 640x480 with 8 bits per pixel; "card 1"
+// below is the one whose Misc Output, E3, runs the pixels from the 25 MHz
+// clock selection). Every register the model sets is here, with its reason;
+// everything else is 0. SR05 follows Config::lock (the extended registers
+// keep their values while locked: the lock only hides them).
 enum class Reg : uint8_t { Misc, Port3C3, Sr, ClockSet0, ClockSet1, ClockSet2, Cr, Gr, Ar };
 
 struct PowerOnRegister {
@@ -32,7 +35,8 @@ struct PowerOnRegister {
 
 using enum Reg;
 constexpr PowerOnRegister POWER_ON[] = {
-    {Misc, 0, 0xE3, "colour I/O (CRTC at 3Dx), RAM on, 25.175 MHz clock, both syncs negative (480 lines)"},
+    {Misc, 0, 0xE3, "colour I/O (CRTC at 3Dx), RAM on, clock selection 00 (clock set 1), both syncs "
+                    "negative (480 lines); card 1"},
     {Port3C3, 0, 0x01, "video subsystem enabled"},
 
     {Sr, 0x00, 0x03, "sequencer running"},
@@ -41,30 +45,37 @@ constexpr PowerOnRegister POWER_ON[] = {
     {Sr, 0x03, 0x00, "character maps 0"},
     {Sr, 0x04, 0x0E, "chain-4, extended memory: packed pixels"},
     {Sr, 0x06, 0x02, "enhanced graphics mode (4-byte address units), 8 bits per pixel, not interlaced"},
-    {Sr, 0x08, 0x84, "CRT/CPU FIFO threshold low 8"},
-    {Sr, 0x09, 0x0D, "CRT/CPU FIFO threshold high 13"},
-    {Sr, 0x0A, 0x00, "pitch bits 11:8 and the extended vertical bits clear"},
-    {Sr, 0x12, 0x10, "horizontal blank end bit 6 (end at character 98), skew 0, extended bits clear"},
+    {Sr, 0x07, 0x00, "24 bits per pixel not disabled (bit 2 clear), as SR06 asks"},
+    {Sr, 0x08, 0x3F, "CRT/CPU FIFO threshold low 3 (bits 7:4); card 1 (card 2: 5Fh)"},
+    {Sr, 0x09, 0x06, "CRT/CPU FIFO threshold high 6 (bits 3:0); card 1 (card 2: 08h)"},
+    {Sr, 0x0A, 0x00, "pitch bits 11:8 and the vertical bits 10 clear"},
+    {Sr, 0x0C, 0xE4, "memory configuration of card 1 (card 2: B4h); bits 2:1 = 10 on both, 4 MiB"},
+    {Sr, 0x12, 0x10, "horizontal blank end bit 6 (end at character 98), skew 0, horizontal bits 8 clear"},
+    {Sr, 0x26, 0x20, "PCI burst write mode on (bit 5); card 1 (card 2: 30h)"},
     {Sr, 0x27, 0x40, "start address bits 19:16 clear; bits 7:4 belong to other functions"},
-    {Sr, 0x28, 0xBA, "MCLK numerator 59, VCO divider 2"},
-    {Sr, 0x29, 0x2C, "MCLK denominator 13, post-scaler 2: 14.31818 x 59/13 x 2/2 = 64.98 MHz"},
-    {Sr, 0x2F, 0xC4, "page flipping off"},
+    {Sr, 0x28, 0x7C, "MCLK numerator 125, VCO divider 1; card 1 (card 2: B3h)"},
+    {Sr, 0x29, 0xE7, "MCLK denominator 8, post-scaler 4, VCO gain: 14.31818 x 125/8 / 4 = 55.93 MHz; "
+                     "card 1 (card 2: C5h)"},
+    {Sr, 0x2F, 0x00, "page flipping off; bits 7, 6 and 2 held at 0 on both cards"},
     {Sr, 0x30, 0x00, "flip address 0"},
     {Sr, 0x31, 0x00, "flip address 0"},
     {Sr, 0x32, 0x00, "flip address 0"},
-    {Sr, 0x34, 0x00, "DRAM two-cycle reads and writes: the slow timing a BIOS mode set keeps"},
-    {Sr, 0x35, 0x04, "PCI burst write zero-wait off (bit 4); bit 2 belongs to other bus functions"},
+    {Sr, 0x34, 0x81, "DRAM one-cycle writes on (bit 7); both cards"},
+    {Sr, 0x35, 0x00, "PCI burst write zero-wait off (bit 4); both cards"},
     {Sr, 0x38, 0x00, "SR13, SR2A and SR2B address clock set 0"},
 
-    {ClockSet0, 0x13, 0x00, "internal VCLK: post-scaler high bits clear"},
-    {ClockSet0, 0x2A, 0x6C, "internal VCLK: numerator 109, divider 1"},
-    {ClockSet0, 0x2B, 0x3E, "internal VCLK: denominator 31, post-scaler 2: 25.17 MHz"},
-    {ClockSet1, 0x13, 0x00, "25 MHz slot: post-scaler high bits clear"},
-    {ClockSet1, 0x2A, 0x32, "25 MHz slot: numerator 51, divider 1"},
-    {ClockSet1, 0x2B, 0x1C, "25 MHz slot: denominator 29, post-scaler 1: 25.18 MHz"},
-    {ClockSet2, 0x13, 0x00, "28 MHz slot: post-scaler high bits clear"},
-    {ClockSet2, 0x2A, 0x5A, "28 MHz slot: numerator 91, divider 1"},
-    {ClockSet2, 0x2B, 0x36, "28 MHz slot: denominator 23, post-scaler 2: 28.33 MHz"},
+    // Both cards hold 40h, 1Bh, E1h in the set SR38 addresses: numerator 28,
+    // denominator 2, post-scaler 8 (code 11 with SR13 bit 6), VCO gain, the
+    // VCO at 200 MHz inside the 150-250 MHz the vendor suggests.
+    {ClockSet0, 0x13, 0x40, "internal VCLK: VCLK post-scaler high bit, as both cards"},
+    {ClockSet0, 0x2A, 0x1B, "internal VCLK: numerator 28, divider 1, as both cards"},
+    {ClockSet0, 0x2B, 0xE1, "internal VCLK: denominator 2, post-scaler 8, VCO gain: 25.06 MHz"},
+    {ClockSet1, 0x13, 0x40, "25 MHz slot: VCLK post-scaler high bit"},
+    {ClockSet1, 0x2A, 0x1B, "25 MHz slot: numerator 28, divider 1, as the BIOS programs it"},
+    {ClockSet1, 0x2B, 0xE1, "25 MHz slot: denominator 2, post-scaler 8, VCO gain: 25.06 MHz"},
+    {ClockSet2, 0x13, 0x40, "28 MHz slot: VCLK post-scaler high bit"},
+    {ClockSet2, 0x2A, 0x5E, "28 MHz slot: numerator 95, divider 1 (VCO 226.7 MHz)"},
+    {ClockSet2, 0x2B, 0xE5, "28 MHz slot: denominator 6, post-scaler 8, VCO gain: 28.34 MHz"},
 
     {Cr, 0x00, 0x5F, "horizontal total 100 characters (800 pixels)"},
     {Cr, 0x01, 0x4F, "display end 80 characters (640 pixels)"},
@@ -131,6 +142,7 @@ void SiS6326Model::Chip::powerOn() {
   anchor = 0;
   field = 0;
   latchedLine = 0;
+  latchedColumn = 0;
   advancedUs = 0;
   timingDirty = true;
   refreshBeamTiming();
@@ -169,14 +181,20 @@ void SiS6326Model::Chip::loadPowerOnRegisters() {
 void SiS6326Model::Chip::load(const ModelRegisters& r) {
   powerOn();
   misc = r.misc;
-  // SR38 first: the clock registers go into the set it names.
+  // The sets read one by one, then SR38: the clock registers of the rows go
+  // into the set it names.
+  for (int set = 0; set < CLOCK_SETS; ++set)
+    if (r.clockSetRead[set])
+      for (int slot = 0; slot < CLOCK_SET_REGISTERS; ++slot) clockSets[set][slot] = r.clockSet[set][slot];
   seq[SR38_CLOCK_SET] = r.seq[SR38_CLOCK_SET];
   for (uint8_t i = 0; i < std::size(r.seq); ++i)
     if (i != SR05_LOCK) storeSeq(i, r.seq[i]);
   for (uint8_t i = 0; i < std::size(r.crtc); ++i) crtc[i] = r.crtc[i];
-  // CR1C/CR1D show the latched counter, not a stored value.
+  // CR1B-CR1D show the latched counters, not a stored value.
   latchedLine = int((r.crtc[CR1C_LINE_LOW] | CR1D_LINE_10_8.get(r.crtc[CR1D_LINE_HIGH]) << 8) &
                     LINE_COUNTER_MASK);
+  latchedColumn = int((r.crtc[CR1B_COLUMN_LOW] | CR1D_COLUMN_8.get(r.crtc[CR1D_LINE_HIGH]) << 8) &
+                      COLUMN_COUNTER_MASK);
   for (uint8_t i = 0; i < std::size(r.gfx); ++i) gfx[i] = r.gfx[i];
   for (uint8_t i = 0; i < std::size(r.attr); ++i) attr[i] = r.attr[i];
   seqIndex = r.seqIndex;
@@ -208,6 +226,7 @@ constexpr bool feedsBeam(uint8_t seqIndex) {
   switch (seqIndex) {
     case SR01_CLOCKING:
     case SR06_MODE:
+    case SR0A_OVERFLOW:
     case SR12_HORIZONTAL:
     case SR13_CLOCK_HIGH:
     case SR2A_VCLK_NUM:
@@ -240,11 +259,14 @@ void SiS6326Model::Chip::storeSeq(uint8_t index, uint8_t value) {
 
 uint8_t SiS6326Model::Chip::crtcValue(uint8_t index) const {
   switch (index) {
+    case CR1B_COLUMN_LOW:
+      return uint8_t(latchedColumn & 0xFF);
     case CR1C_LINE_LOW:
       return uint8_t(latchedLine & 0xFF);
     case CR1D_LINE_HIGH:
-      // Bits 7:3 read back as last written.
-      return CR1D_LINE_10_8.put(crtc[index], unsigned(latchedLine) >> 8);
+      // Bits 7:5 and 3 read back as last written.
+      return CR1D_COLUMN_8.put(CR1D_LINE_10_8.put(crtc[index], unsigned(latchedLine) >> 8),
+                               unsigned(latchedColumn) >> 8);
     default:
       return crtc[index];
   }
@@ -327,6 +349,7 @@ uint64_t SiS6326Model::portAccessesMasked() const { return chip_->accessesMasked
 // ---------------------------------------------------------------- beam
 
 int SiS6326Model::lineCounter() const { return chip_->latchedLine; }
+int SiS6326Model::columnCounter() const { return chip_->latchedColumn; }
 double SiS6326Model::timeUs() const {
   return double(chip_->accesses) * chip_->config.accessCostUs + chip_->advancedUs;
 }

@@ -59,7 +59,10 @@ inline constexpr uint16_t PORT_MONO_OFFSET = 0x20;  // 3Dx - 3Bx
 inline constexpr Bit<7> MISC_VSYNC_NEGATIVE;
 inline constexpr Bit<6> MISC_HSYNC_NEGATIVE;
 inline constexpr Bit<0> MISC_IO_COLOUR;          // 1: CRTC and Input Status 1 at 3Dx, 0: at 3Bx
-inline constexpr Field<3, 2> MISC_CLOCK_SELECT;  // 00 25.175 MHz, 01 28.322 MHz, 10 none, 11 VCLK
+// 00 and 01 name the two standard clocks, which this chip makes in clock
+// register sets 1 and 2 of its synthesizer (the BIOS programs them near
+// 25.175 and 28.322 MHz); 10 names no clock; 11 the internal VCLK, set 0.
+inline constexpr Field<3, 2> MISC_CLOCK_SELECT;
 inline constexpr unsigned CLOCK_SELECT_25MHZ = 0;
 inline constexpr unsigned CLOCK_SELECT_28MHZ = 1;
 inline constexpr unsigned CLOCK_SELECT_VCLK = 3;
@@ -81,7 +84,10 @@ inline constexpr uint8_t SR05_LOCK = 0x05;           // extended registers start
 inline constexpr uint8_t SR05_UNLOCK_KEY = 0x86;
 inline constexpr uint8_t SR05_READS_UNLOCKED = 0xA1;
 inline constexpr uint8_t SR05_READS_LOCKED = 0x21;
-inline constexpr uint8_t SR_FIRST_HIDDEN = 0x06;     // SR06 and up vanish while locked
+// While locked, SR06 and up drop writes and read 21h (a card in the plain
+// VGA driver reads 21h in every register from SR06 to SR3F).
+inline constexpr uint8_t SR_FIRST_HIDDEN = 0x06;
+inline constexpr uint8_t SR_HIDDEN_READS = 0x21;
 
 inline constexpr uint8_t SR06_MODE = 0x06;
 //   7:6   5           4      3      2      1          0
@@ -95,13 +101,19 @@ inline constexpr Bit<2> SR06_15BPP;
 inline constexpr Bit<1> SR06_ENHANCED;
 inline constexpr unsigned ENHANCED_ADDRESS_SHIFT = 2;
 
+inline constexpr uint8_t SR07_MODE_2 = 0x07;
+//   7:3   2              1:0
+//   -     24BPP_OFF      -
+// 24 bits per pixel needs SR06 bit 4 set and this bit clear (active low).
+inline constexpr Bit<2> SR07_24BPP_DISABLE;
+
 inline constexpr uint8_t SR0A_OVERFLOW = 0x0A;
-//   7:4           3:0
-//   PITCH 11:8    extended vertical bits (not decoded)
+//   7:4          3       2       1       0
+//   PITCH 11:8   VSS 10  VBS 10  VDE 10  VT 10
 
 inline constexpr uint8_t SR12_HORIZONTAL = 0x12;
-//   7:5     4                 3:0
-//   HSKEW   HBLANK_END bit 6  extended horizontal bits (not decoded, as SR0A 3:0)
+//   7:5     4                 3       2       1       0
+//   HSKEW   HBLANK_END bit 6  HSS 8   HBS 8   HDE 8   HT 8
 inline constexpr Field<7, 5> SR12_HSKEW;
 
 inline constexpr uint8_t SR13_CLOCK_HIGH = 0x13;
@@ -166,8 +178,8 @@ constexpr int clockSlot(uint8_t index) {
 inline constexpr int VCLK_POST_SCALER[8] = {1, 2, 3, 4, 0, 0, 6, 8};
 
 inline constexpr double REFERENCE_MHZ = 14.31818;
-inline constexpr double FIXED_25_MHZ = 25.175;
-inline constexpr double FIXED_28_MHZ = 28.322;
+// The clock register set each Misc Output clock selection runs from.
+inline constexpr int CLOCK_SET_OF_SELECT[4] = {1, 2, -1, 0};
 
 // ---------------------------------------------------------------- CRT controller
 inline constexpr uint8_t CR00_H_TOTAL = 0x00;        // total - 5, characters
@@ -201,11 +213,16 @@ inline constexpr uint8_t CR17_MODE = 0x17;
 //   SIGNAL_ON  BYTE_MODE   -
 inline constexpr Bit<7> CR17_SIGNAL_ON;
 inline constexpr Bit<6> CR17_BYTE_MODE;
+inline constexpr uint8_t CR1B_COLUMN_LOW = 0x1B;     // latched character counter bits 7:0
 inline constexpr uint8_t CR1C_LINE_LOW = 0x1C;       // latched line counter bits 7:0
-inline constexpr uint8_t CR1D_LINE_HIGH = 0x1D;      // latched line counter bits 10:8 in 2:0
+inline constexpr uint8_t CR1D_LINE_HIGH = 0x1D;
+//   7:5   4           3   2:0
+//   -     COLUMN 8    -   LINE 10:8
+inline constexpr Bit<4> CR1D_COLUMN_8;
 inline constexpr Field<2, 0> CR1D_LINE_10_8;
-inline constexpr uint8_t CR20_LINE_LATCH = 0x20;     // a read latches the line counter
+inline constexpr uint8_t CR20_LINE_LATCH = 0x20;     // a read latches both counters
 inline constexpr unsigned LINE_COUNTER_MASK = 0x7FF; // 11 bits
+inline constexpr unsigned COLUMN_COUNTER_MASK = 0x1FF; // 9 bits
 
 // ---------------------------------------------------------------- scattered quantities
 enum class File : uint8_t { Crtc, Seq };
@@ -241,28 +258,32 @@ constexpr unsigned gather(const uint8_t* crtc, const uint8_t* seq, const Slice (
   static_assert(wellFormed(name), #name " has a bad slice")
 
 using enum File;
-// Horizontal, in characters.
-LOWSCAN_SIM_QUANTITY(H_TOTAL_M5, {Crtc, CR00_H_TOTAL, 7, 0, 0});
-LOWSCAN_SIM_QUANTITY(H_DISP_END_M1, {Crtc, CR01_H_DISP_END, 7, 0, 0});
-LOWSCAN_SIM_QUANTITY(H_BLANK_START, {Crtc, CR02_H_BLANK_START, 7, 0, 0});
+// Horizontal, in characters; SR12 bits 3:0 hold bit 8 of the four starts
+// and totals.
+LOWSCAN_SIM_QUANTITY(H_TOTAL_M5, {Crtc, CR00_H_TOTAL, 7, 0, 0}, {Seq, SR12_HORIZONTAL, 0, 0, 8});
+LOWSCAN_SIM_QUANTITY(H_DISP_END_M1, {Crtc, CR01_H_DISP_END, 7, 0, 0}, {Seq, SR12_HORIZONTAL, 1, 1, 8});
+LOWSCAN_SIM_QUANTITY(H_BLANK_START, {Crtc, CR02_H_BLANK_START, 7, 0, 0}, {Seq, SR12_HORIZONTAL, 2, 2, 8});
 // Bits 6:0 of the end, matched after the start.
 LOWSCAN_SIM_QUANTITY(H_BLANK_END_LOW7, {Crtc, CR03_H_BLANK_END, 4, 0, 0},
                      {Crtc, CR05_H_SYNC_END, 7, 7, 5}, {Seq, SR12_HORIZONTAL, 4, 4, 6});
 inline constexpr unsigned H_BLANK_END_MATCH = 0x7F;
-LOWSCAN_SIM_QUANTITY(H_SYNC_START, {Crtc, CR04_H_SYNC_START, 7, 0, 0});
+LOWSCAN_SIM_QUANTITY(H_SYNC_START, {Crtc, CR04_H_SYNC_START, 7, 0, 0}, {Seq, SR12_HORIZONTAL, 3, 3, 8});
 LOWSCAN_SIM_QUANTITY(H_SYNC_END_LOW5, {Crtc, CR05_H_SYNC_END, 4, 0, 0});
 inline constexpr unsigned H_SYNC_END_MATCH = 0x1F;
-// Vertical, in lines.
+// Vertical, in lines; SR0A bits 3:0 hold bit 10 of the four.
 LOWSCAN_SIM_QUANTITY(V_TOTAL_M2, {Crtc, CR06_V_TOTAL, 7, 0, 0}, {Crtc, CR07_OVERFLOW, 0, 0, 8},
-                     {Crtc, CR07_OVERFLOW, 5, 5, 9});
+                     {Crtc, CR07_OVERFLOW, 5, 5, 9}, {Seq, SR0A_OVERFLOW, 0, 0, 10});
 LOWSCAN_SIM_QUANTITY(V_DISP_END_M1, {Crtc, CR12_V_DISP_END, 7, 0, 0},
-                     {Crtc, CR07_OVERFLOW, 1, 1, 8}, {Crtc, CR07_OVERFLOW, 6, 6, 9});
+                     {Crtc, CR07_OVERFLOW, 1, 1, 8}, {Crtc, CR07_OVERFLOW, 6, 6, 9},
+                     {Seq, SR0A_OVERFLOW, 1, 1, 10});
 LOWSCAN_SIM_QUANTITY(V_BLANK_START, {Crtc, CR15_V_BLANK_START, 7, 0, 0},
-                     {Crtc, CR07_OVERFLOW, 3, 3, 8}, {Crtc, CR09_MAX_SCAN, 5, 5, 9});
+                     {Crtc, CR07_OVERFLOW, 3, 3, 8}, {Crtc, CR09_MAX_SCAN, 5, 5, 9},
+                     {Seq, SR0A_OVERFLOW, 2, 2, 10});
 LOWSCAN_SIM_QUANTITY(V_BLANK_END_LOW8, {Crtc, CR16_V_BLANK_END, 7, 0, 0});
 inline constexpr unsigned V_BLANK_END_MATCH = 0xFF;
 LOWSCAN_SIM_QUANTITY(V_SYNC_START, {Crtc, CR10_V_SYNC_START, 7, 0, 0},
-                     {Crtc, CR07_OVERFLOW, 2, 2, 8}, {Crtc, CR07_OVERFLOW, 7, 7, 9});
+                     {Crtc, CR07_OVERFLOW, 2, 2, 8}, {Crtc, CR07_OVERFLOW, 7, 7, 9},
+                     {Seq, SR0A_OVERFLOW, 3, 3, 10});
 LOWSCAN_SIM_QUANTITY(V_SYNC_END_LOW4, {Crtc, CR11_VSYNC_END, 3, 0, 0});
 inline constexpr unsigned V_SYNC_END_MATCH = 0x0F;
 // Memory layout: addresses in units of the address shift, the pitch in 8 bytes.
