@@ -7,14 +7,26 @@
 # line endings; the programs without their symbols. The package holds the
 # "dos" install component alone; dos-package.txt in the build folder lists
 # what it holds, for the check (cmake/dos/check_package.cmake).
-get_filename_component(cwsdpmi_dir ${LOWSCAN_CWSDPMI} DIRECTORY)
-set(cwsdpmi_files ${LOWSCAN_CWSDPMI} ${cwsdpmi_dir}/COPYING.CWS ${cwsdpmi_dir}/COPYING)
-foreach(file IN LISTS cwsdpmi_files)
-  if(NOT EXISTS ${file})
-    message(STATUS "DOS package: not available, no ${file} (set LOWSCAN_CWSDPMI)")
-    return()
-  endif()
-endforeach()
+# Without the DPMI host the target still exists and says what is missing.
+set(cwsdpmi_missing "")
+if(NOT LOWSCAN_CWSDPMI)
+  set(cwsdpmi_missing "CWSDPMI.EXE")
+else()
+  get_filename_component(cwsdpmi_dir ${LOWSCAN_CWSDPMI} DIRECTORY)
+  foreach(file ${LOWSCAN_CWSDPMI} ${cwsdpmi_dir}/COPYING.CWS ${cwsdpmi_dir}/COPYING)
+    if(NOT EXISTS ${file})
+      set(cwsdpmi_missing ${file})
+      break()
+    endif()
+  endforeach()
+endif()
+if(cwsdpmi_missing)
+  set(cwsdpmi_hint "DOS package: no ${cwsdpmi_missing}; get csdpmi7b.zip (CWSDPMI release 7, binary) and set LOWSCAN_CWSDPMI to its bin/CWSDPMI.EXE, with COPYING and COPYING.CWS beside it")
+  message(STATUS "${cwsdpmi_hint}")
+  add_custom_target(package COMMAND ${CMAKE_COMMAND} -E echo "${cwsdpmi_hint}" COMMAND ${CMAKE_COMMAND} -E false
+                    VERBATIM)
+  return()
+endif()
 
 set(dos_package_files)
 function(dos_package_install name source)
@@ -79,6 +91,7 @@ dos_package_install(CWSDPMI.EXE ${LOWSCAN_CWSDPMI})
 dos_package_install(COPYING.CWS ${cwsdpmi_dir}/COPYING.CWS)
 dos_package_install(COPYING ${cwsdpmi_dir}/COPYING)
 dos_text(README.TXT ${CMAKE_CURRENT_LIST_DIR}/dos/README.TXT)
+dos_text(LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
 
 list(JOIN dos_package_files "\n" listing)
 file(WRITE ${PROJECT_BINARY_DIR}/dos-package.txt "${listing}\n")

@@ -7,16 +7,6 @@ include(CMakePackageConfigHelpers)
 
 set(LOWSCAN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/lowscan)
 
-# The archive needs the C++ runtime. A host whose project is C alone links
-# with the C compiler, so the installed driver names the libraries the C++
-# compiler would have added (the .pc file below does the same).
-set(runtime_libraries ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
-list(REMOVE_ITEM runtime_libraries ${CMAKE_C_IMPLICIT_LINK_LIBRARIES})
-list(REMOVE_DUPLICATES runtime_libraries)
-foreach(library IN LISTS runtime_libraries)
-  target_link_libraries(lowscan_driver INTERFACE $<INSTALL_INTERFACE:${library}>)
-endforeach()
-
 set_target_properties(lowscan_driver PROPERTIES EXPORT_NAME driver)
 install(TARGETS lowscan_driver EXPORT lowscanTargets)
 install(EXPORT lowscanTargets NAMESPACE lowscan:: DESTINATION ${LOWSCAN_CMAKE_DIR})
@@ -36,9 +26,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/lowscanConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/lowscanConfig.cmake ${PROJECT_BINARY_DIR}/lowscanConfigVersion.cmake
         DESTINATION ${LOWSCAN_CMAKE_DIR})
 
-# pkg-config. Paths are relative to the .pc file, so the prefix may move
+# pkg-config, with the C++ runtime the archive names (src/CMakeLists.txt).
+# Paths are relative to the .pc file, so the prefix may move
 # (cmake --install --prefix).
-list(TRANSFORM runtime_libraries PREPEND " -l" OUTPUT_VARIABLE pc_runtime)
+list(TRANSFORM LOWSCAN_CXX_RUNTIME PREPEND " -l" OUTPUT_VARIABLE pc_runtime)
 list(JOIN pc_runtime "" LOWSCAN_PC_RUNTIME)
 file(RELATIVE_PATH LOWSCAN_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" LOWSCAN_PC_PREFIX ${LOWSCAN_PC_PREFIX})

@@ -40,6 +40,11 @@ endif()
 # libstdc++ may leave out of std (djgpp_cmath.h).
 set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/djgpp_cmath.h")
 
+# DOS programs end in .exe, in every project that uses this file. The
+# language-specific names are the ones the generic platform leaves alone.
+set(CMAKE_EXECUTABLE_SUFFIX_C .exe)
+set(CMAKE_EXECUTABLE_SUFFIX_CXX .exe)
+
 # Programs run on the build machine; libraries and headers come from the target.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

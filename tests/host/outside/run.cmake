@@ -1,6 +1,12 @@
-# cmake -DSOURCE=... -DBINARY=... -DLOWSCAN=... -P run.cmake
+# cmake -DSOURCE=... -DBINARY=... -DLOWSCAN=... [-DTOOLCHAIN=... -DDJGPP_PREFIX=...] -P run.cmake
+# Configures and builds the outside project, then runs its host; with a DOS
+# toolchain file the host is only built, and must be a DOS program (.exe).
 file(REMOVE_RECURSE ${BINARY})
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -DLOWSCAN_SOURCE_DIR=${LOWSCAN}
+set(cross)
+if(TOOLCHAIN)
+  set(cross -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DDJGPP_PREFIX=${DJGPP_PREFIX})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -DLOWSCAN_SOURCE_DIR=${LOWSCAN} ${cross}
                 RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "configure failed")
@@ -8,6 +14,12 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} -j4 RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "build failed")
+endif()
+if(TOOLCHAIN)
+  if(NOT EXISTS ${BINARY}/outside_host.exe)
+    message(FATAL_ERROR "the outside host is not a DOS program: no ${BINARY}/outside_host.exe")
+  endif()
+  return()
 endif()
 execute_process(COMMAND ${BINARY}/outside_host RESULT_VARIABLE rc)
 if(rc)
