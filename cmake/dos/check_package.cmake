@@ -1,9 +1,9 @@
 # cmake -DPACKAGE=<zip> -DLISTING=<build>/dos-package.txt -P check_package.cmake
 #
 # The DOS package holds exactly the files the build listed, LOWSCAN.EXE,
-# CWSDPMI.EXE with its notice and README.TXT among them, every name an
-# upper-case DOS 8.3 name, and README.TXT (and LOWSCAN.INI) with DOS line
-# endings only.
+# CWSDPMI.EXE with its notice, LICENSE.TXT and README.TXT among them, every
+# name an upper-case DOS 8.3 name, and the text files (README.TXT,
+# LICENSE.TXT, LOWSCAN.INI) with DOS line endings only.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(PACKAGE ${PACKAGE} ABSOLUTE)
 if(NOT EXISTS ${PACKAGE})
@@ -22,7 +22,7 @@ list(SORT listed)
 if(NOT names STREQUAL listed)
   message(FATAL_ERROR "${PACKAGE} holds\n  ${names}\ninstead of\n  ${listed}")
 endif()
-foreach(required LOWSCAN.EXE CWSDPMI.EXE COPYING.CWS COPYING README.TXT)
+foreach(required LOWSCAN.EXE CWSDPMI.EXE COPYING.CWS COPYING LICENSE.TXT README.TXT)
   if(NOT required IN_LIST names)
     message(FATAL_ERROR "${PACKAGE}: no ${required}")
   endif()
@@ -43,7 +43,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${PACKAGE} WORKING_DIRECTORY 
 if(NOT status EQUAL 0 OR NOT EXISTS ${unpacked}/README.TXT)
   message(FATAL_ERROR "${PACKAGE}: could not be unpacked")
 endif()
-foreach(text README.TXT LOWSCAN.INI)
+foreach(text README.TXT LICENSE.TXT LOWSCAN.INI)
   if(text IN_LIST names)
     file(READ ${unpacked}/${text} content HEX)
     string(REGEX REPLACE "(..)" "\\1 " content "${content}")
