@@ -99,13 +99,20 @@ TEST(Ini, SavingAProfileRewritesOnlyItsKeys) {
       {"appended after the others",
        "; top\n[monitor]\npreset = pal\n[foreign]\nx = 1",
        "; top\n[monitor]\npreset = pal\n[foreign]\nx = 1\n\n[profile p]\nmode = 400x304\n24khz = yes\n"},
-      {"replaced where its first key stood, comments kept",
+      {"keys it no longer holds go, new ones after its last key, comments kept",
        "[profile p]\n; why\nsize = 320x240\n; more\ncenter-x = 2\n\n[profile q]\nsize = 1x1\n",
-       "[profile p]\n; why\nmode = 400x304\n24khz = yes\n; more\n\n[profile q]\nsize = 1x1\n"},
+       "[profile p]\n; why\n; more\nmode = 400x304\n24khz = yes\n\n[profile q]\nsize = 1x1\n"},
+      {"a key kept keeps its line, a changed one its place",
+       "[profile p]\n24khz  =  yes\r\nmode = 320x240\r\n", "[profile p]\n24khz  =  yes\r\nmode = 400x304\r\n"},
+      {"a profile named in another case is the same profile",
+       "[profile P]\nmode = 400x304\n", "[profile P]\nmode = 400x304\n24khz = yes\n"},
       {"an empty profile filled under its header",
        "[profile p]\n\n[profile q]\n",
        "[profile p]\nmode = 400x304\n24khz = yes\n\n[profile q]\n"},
       {"line ends of a DOS file kept", "[x]\r\n", "[x]\r\n\r\n[profile p]\r\nmode = 400x304\r\n24khz = yes\r\n"},
+      {"every line of a mixed file kept byte for byte",
+       "; dos\r\n[x]\nk = v\r\r\n; unix\n[profile p]\r\nmode = 1\n",
+       "; dos\r\n[x]\nk = v\r\r\n; unix\n[profile p]\r\nmode = 400x304\n24khz = yes\r\n"},
   };
   for (const Case& c : cases) {
     IniFile file;

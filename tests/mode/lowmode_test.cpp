@@ -148,7 +148,7 @@ TEST_F(LowmodeTest, ASavedProfileSetsWhatItsOptionsSet) {
   EXPECT_EQ(saved.status, EXIT_SET) << saved.err;
   EXPECT_EQ(saved.out, "lowmode: saved profile 'pac' (3 options) in " + iniPath() + "\n");
   std::string text, error;
-  ASSERT_EQ(readWholeFile(iniPath(), text, error), ReadResult::Read);
+  ASSERT_EQ(readWholeFile(iniPath(), text, error, 1u << 20), ReadResult::Read);
   EXPECT_EQ(text, "; mine\n[profile old]\nsize = 320x240\n\n[profile pac]\nmode = 400x304\ncenter-x = 4\n"
                   "threshold-low = yes\n");
   EXPECT_TRUE(chip.transcript().empty()) << "saving sets nothing";
@@ -228,12 +228,12 @@ TEST_F(LowmodeTest, NoChipOrNoRoomForTheStateFileSetsNothing) {
   rebuild(locked);
   const test::RegisterFile before = registerFile(chip);
   writeIni("");
-  // A directory where the temporary state file would go: the write fails.
-  ASSERT_EQ(std::system(("mkdir -p '" + temporaryPathFor(statePath()) + "'").c_str()), 0);
+  // A directory where the state file would go: it is refused before the set.
+  ASSERT_EQ(std::system(("mkdir -p '" + statePath() + "'").c_str()), 0);
   o = lowmode({});
   EXPECT_EQ(o.status, EXIT_BAD_INPUT);
-  EXPECT_EQ(o.err, "lowmode: cannot save the mode to restore: cannot write '" + temporaryPathFor(statePath()) +
-                       "': Is a directory; nothing was set\n");
+  EXPECT_EQ(o.err, "lowmode: cannot read '" + statePath() + "': it is a directory, not a regular file; nothing was set\n");
+  ASSERT_EQ(rmdir(statePath().c_str()), 0);
   EXPECT_FALSE(stateSaved());
   EXPECT_EQ(differences(before, registerFile(chip)), "") << "locked again, nothing set";
 }
@@ -333,7 +333,7 @@ TEST_F(LowmodeTest, AdjustMovesByTheChipsStepsAndEnterSavesTheOffsets) {
   EXPECT_EQ(f.at(16, 13), 0xFFFFFFu) << "the grid's corner, 16 pixels and a line sooner after sync";
   picture::Image shown;
   std::string why;
-  if (picture::readPng(preview, shown, why)) {
+  if (picture::readPng(preview, shown, why, 1u << 22)) {
     EXPECT_EQ(shown.rgb, f.rgb) << "the last preview is what the tube shows";
   }
 

@@ -44,7 +44,7 @@ class ResidentTest : public test::LowmodeRun {
   std::string tablePath() const { return dir + "/LOWSCAN.TBL"; }
   bool readTable(ResidentTable& table) {
     std::string bytes, error;
-    if (readWholeFile(tablePath(), bytes, error) != ReadResult::Read) return false;
+    if (readWholeFile(tablePath(), bytes, error, 1u << 20) != ReadResult::Read) return false;
     EXPECT_TRUE(decodeResidentTable(bytes, table, error)) << error;
     return true;
   }
@@ -115,7 +115,7 @@ TEST_F(ResidentTest, OnlyModesThatPassTheMonitorAreRecordedUnlessForced) {
 // The example the DOS package carries maps mode 13h to its arcade profile.
 TEST_F(ResidentTest, TheExampleFileRecordsItsMapping) {
   std::string text, error;
-  ASSERT_EQ(readWholeFile(LOWSCAN_EXAMPLE_INI, text, error), ReadResult::Read) << error;
+  ASSERT_EQ(readWholeFile(LOWSCAN_EXAMPLE_INI, text, error, 1u << 20), ReadResult::Read) << error;
   writeIni(text);
   const Outcome o = lowmode({});
   EXPECT_EQ(o.status, EXIT_SET) << o.err;

@@ -6,6 +6,8 @@
 
 #ifdef LOWSCAN_CHIP_PROBE
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -245,6 +247,8 @@ TEST(ChipDumpFile, BadFilesAreRefusedWithFileLineAndReason) {
        "chip.txt:" + std::to_string(end) + ": CR30 missing"},
       {"unknown line", replaceLine(good, "platform", "colour blue"),
        "chip.txt:3: unknown line \"colour\""},
+      {"a line after the end", good + "# a comment may follow\nsr 00 03\n",
+       "chip.txt:" + std::to_string(end + 2) + ": a line after \"end\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -268,21 +272,116 @@ std::string run(const std::string& command, int& status) {
   return out;
 }
 
-TEST(Lowprobe, WritesTheDumpToStandardOutputOrAFile) {
-  int status = 0;
-  const std::string out = run(std::string("'") + LOWPROBE_PATH + "'", status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, goodDump());
-  const std::string file = testing::TempDir() + "lowprobe_dump.txt";
-  EXPECT_EQ(run(std::string("'") + LOWPROBE_PATH + "' -o '" + file + "'", status), "");
-  EXPECT_EQ(status, 0);
-  std::ifstream in(file);
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), out);
+  return text.str();
+}
+
+// lowprobe WORDS (shell words) with its streams: status, out, err.
+struct Probed {
+  int status;
+  std::string out, err;
+};
+Probed lowprobe(const std::string& words, const std::string& before = "") {
+  // Tests run at once: a name of this process's own.
+  const std::string err = testing::TempDir() + "lowprobe-" + std::to_string(getpid()) + ".err";
+  int status = 0;
+  Probed p;
+  p.out = run(before + "'" + LOWPROBE_PATH + "' " + words + " 2>'" + err + "'", status);
+  p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  p.err = slurp(err);
+  std::remove(err.c_str());
+  return p;
+}
+
+TEST(Lowprobe, WritesTheDumpToStandardOutputOrAFile) {
+  const Probed plain = lowprobe("");
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out, goodDump());
+  EXPECT_EQ(lowprobe("-o -").out, plain.out) << "'-' is standard output";
+  const std::string file = testing::TempDir() + "lowprobe_dump" + std::to_string(getpid());
+  for (const std::string& words : {"-o '" + file + "'", "--output='" + file + "'", "-o'" + file + "'"}) {
+    std::remove(file.c_str());
+    const Probed p = lowprobe(words);
+    EXPECT_EQ(p.status, 0) << words;
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(slurp(file), plain.out);
+  }
   std::remove(file.c_str());
-  run(std::string("'") + LOWPROBE_PATH + "' --bogus 2>/dev/null", status);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The shared scanner's answers: help as DOS asks for it, the version, and
+// one line with a hint for every fault, before anything is probed.
+TEST(Lowprobe, TakesItsOptionsAsTheOtherToolsDo) {
+  const std::string hint = "Try 'lowprobe --help' for more information.\n";
+  struct Case {
+    std::string words;
+    int status;
+    std::string outStart, err;
+  } cases[] = {
+      {"'/?'", 0, "Usage: lowprobe [OPTION]...\n", ""},
+      {"-h", 0, "Usage: lowprobe [OPTION]...\n", ""},
+      {"--version", 0, "lowprobe ", ""},
+      {"--bogus", 2, "", "lowprobe: unknown or ambiguous option '--bogus'\n" + hint},
+      {"--size 320x240", 2, "", "lowprobe: unknown or ambiguous option '--size'\n" + hint},
+      {"-o", 2, "", "lowprobe: option '-o' needs a value\n" + hint},
+      {"extra", 2, "", "lowprobe: unexpected argument 'extra'\n" + hint},
+      {"--chip '" + testing::TempDir() + "'", 2, "",
+       "lowprobe: --chip: cannot read '" + testing::TempDir() + "': it is a directory, not a regular file\n" + hint},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    const Probed p = lowprobe(c.words);
+    EXPECT_EQ(p.status, c.status);
+    EXPECT_EQ(p.out.substr(0, c.outStart.size()), c.outStart);
+    if (c.outStart.empty()) {
+      EXPECT_EQ(p.out, "");
+    }
+    EXPECT_EQ(p.err, c.err);
+  }
+}
+
+// -o goes through the one writer: a FIFO or folder is refused before the
+// probe, and a write cut short by a file-size limit keeps the old dump whole.
+TEST(Lowprobe, TheDumpFileIsReplacedWholeOrNotAtAll) {
+  const std::string dir = testing::TempDir() + "lowprobe-files-" + std::to_string(getpid());
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/folder' && mkfifo '" + dir + "/fifo'").c_str());
+  for (const char* name : {"fifo", "folder"}) {
+    const std::string path = dir + "/" + name;
+    const Probed p = lowprobe("-o '" + path + "'");
+    EXPECT_EQ(p.status, 2) << name;
+    EXPECT_EQ(p.err, "lowprobe: cannot write '" + path + "': it is a " +
+                         (name == std::string("fifo") ? "FIFO" : "directory") +
+                         ", not a regular file\nTry 'lowprobe --help' for more information.\n");
+  }
+  const std::string file = dir + "/dump.txt";
+  std::ofstream(file) << "old dump\n";
+  // 512-byte blocks in the shell popen runs: a dump is several times that.
+  const Probed cut = lowprobe("-o '" + file + "'", "ulimit -f 1; ");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "lowprobe: cannot write '" + file + "': File too large\n");
+  EXPECT_EQ(slurp(file), "old dump\n");
+  int status = 0;
+  EXPECT_EQ(run("ls -A '" + dir + "'", status), "dump.txt\nfifo\nfolder\n") << "no temporary file left";
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// --chip: the card a dump keeps is the one probed; a dump not there yet is
+// a card at power-on.
+TEST(Lowprobe, ProbesTheCardAChipFileKeeps) {
+  SiS6326Model card(locked());
+  card.setCrtc(0x13, 0xA0);
+  const std::string tag = std::to_string(getpid());
+  const std::string kept = testing::TempDir() + "kept_chip" + tag, none = testing::TempDir() + "no_chip" + tag;
+  std::ofstream(kept, std::ios::binary) << probeText(card);
+  std::remove(none.c_str());
+  const Probed p = lowprobe("--chip '" + kept + "'");
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.out, slurp(kept));
+  EXPECT_EQ(lowprobe("--chip '" + none + "'").out, goodDump());
+  std::remove(kept.c_str());
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -948,8 +949,9 @@ TEST(SimSvg, DashWritesThePictureAloneToStandardOutput) {
   EXPECT_THAT(o.err, HasSubstr("\nsvg: written to standard output\n"));
 }
 
-// lowscan-sim with files limited to `bytes` (writes past it fail with EFBIG):
-// its exit status; standard error into *err.
+// lowscan-sim with files limited to `bytes`, the limit's signal left as a
+// program finds it (it would end the program): its exit status (-1 ended by
+// a signal); standard error into *err.
 int runSimWithFileLimit(const std::vector<std::string>& args, rlim_t bytes, std::string* err) {
   TempDir dir;
   const std::string errPath = dir.file("err");
@@ -962,7 +964,7 @@ int runSimWithFileLimit(const std::vector<std::string>& args, rlim_t bytes, std:
   if (pid == 0) {
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);  // kept across exec: the write fails instead
+    signal(SIGXFSZ, SIG_DFL);
     const int null = open("/dev/null", O_RDWR), errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(null, 0);
     dup2(null, 1);
@@ -999,7 +1001,7 @@ TEST(SimSvg, TheFileIsReplacedWholeOrNotAtAll) {
 
   std::string err;
   EXPECT_EQ(runSimWithFileLimit({"--svg", link}, 4096, &err), 1) << "the picture is bigger than 4 KiB";
-  EXPECT_EQ(err, "lowscan-sim: --svg: cannot write '" + dir.file("mode.$vg") + "': File too large\n");
+  EXPECT_EQ(err, "lowscan-sim: --svg: cannot write '" + link + "': File too large\n") << "the file, not the temporary one";
   EXPECT_EQ(slurp(file), "old");
   EXPECT_EQ(entries(dir.file("")), (std::vector<std::string>{"link.svg", "mode.svg"})) << "nothing left beside it";
 
@@ -1023,6 +1025,40 @@ TEST(SimSvg, TheFileIsReplacedWholeOrNotAtAll) {
                          ", not a regular file\nTry 'lowscan-sim --help' for more information.\n");
   }
   close(reader);
+}
+
+// Whatever is no regular file is refused before the run for either picture,
+// and left as it was: a FIFO, a folder, a device node (made here, never the
+// system's own).
+TEST(SimOutputFiles, WhatIsNoRegularFileIsRefusedBeforeTheRun) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo"), folder = dir.file("folder"), device = dir.file("null");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const bool haveDevice = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  struct Case {
+    std::string path;
+    const char* kind;
+  };
+  std::vector<Case> cases = {{fifo, "a FIFO"}, {folder, "a directory"}};
+  if (haveDevice) cases.push_back({device, "a device"});
+  for (const char* option : {"--svg", "--png"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(option) + " " + c.path);
+      const Outcome o = runSim({"--pattern", "grid", option, c.path});
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, std::string("lowscan-sim: ") + option + ": cannot write '" + c.path + "': it is " + c.kind +
+                           ", not a regular file\nTry 'lowscan-sim --help' for more information.\n");
+      struct stat st {};
+      ASSERT_EQ(lstat(c.path.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode) || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode)) << "left as it was";
+    }
+  }
+  std::vector<std::string> made{"fifo", "folder"};
+  if (haveDevice) made.push_back("null");
+  EXPECT_EQ(entries(dir.file("")), made) << "nothing written beside them";
+  EXPECT_TRUE(entries(folder).empty());
 }
 
 // The new parts of the picture, found by what they are: tick labels in the
@@ -1150,7 +1186,7 @@ TEST(SimPicture, TheGridLandsWhereTheTubeShowsIt) {
   EXPECT_THAT(o.out, HasSubstr("png: " + path + " (400 x 263, the picture at 32,14)\n"));
   lowscan::picture::Image image;
   std::string why;
-  if (!lowscan::picture::readPng(path, image, why)) GTEST_SKIP() << why;
+  if (!lowscan::picture::readPng(path, image, why, 1u << 22)) GTEST_SKIP() << why;
   ASSERT_EQ(image.width, 400);
   ASSERT_EQ(image.height, 263);
   const lowscan::picture::Rgb white{255, 255, 255}, black{0, 0, 0};
@@ -1167,7 +1203,7 @@ TEST(SimPicture, AVesaModeSetFirstIsTheHostsMode) {
   ASSERT_EQ(o.status, 0) << o.err;
   lowscan::picture::Image image;
   std::string why;
-  if (!lowscan::picture::readPng(path, image, why)) GTEST_SKIP() << why;
+  if (!lowscan::picture::readPng(path, image, why, 1u << 22)) GTEST_SKIP() << why;
   EXPECT_EQ(image.at(32 + 40 * 5 + 20, 100), (lowscan::picture::Rgb{255, 0, 0})) << "the sixth bar, in 16 bits";
 }
 

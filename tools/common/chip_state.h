@@ -18,6 +18,7 @@
 #ifndef LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
 #define LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ std::vector<SavedRegister> readRegisters(const std::vector<RegisterRef>& refs, b
 // found, or flipping disabled when SR2F is not among them, then locks the
 // extended registers again when they were found locked.
 void writeRegisters(const std::vector<SavedRegister>& saved);
+
+// The largest state file read: one holds a few dozen registers.
+inline constexpr size_t STATE_MAX_BYTES = 16u << 10;
 
 std::string stateText(const std::vector<SavedRegister>& saved);
 bool parseState(const std::string& text, const std::string& path, std::vector<SavedRegister>& saved,

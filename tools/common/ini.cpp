@@ -1,8 +1,10 @@
 #include "common/ini.h"
 
+#include <cctype>
 #include <map>
 
 #include "common/atomic_file.h"
+#include "sim/echo.h"
 
 namespace lowscan::tool {
 
@@ -29,7 +31,21 @@ std::optional<std::string> profileName(const std::string& section) {
   return trim(section.substr(std::char_traits<char>::length(PROFILE_PREFIX)));
 }
 
+std::string lowered(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 }  // namespace
+
+bool sameProfileName(const std::string& a, const std::string& b) { return lowered(a) == lowered(b); }
+
+std::string IniFile::text() const {
+  std::string out;
+  for (const IniLine& l : lines) out += l.raw + l.eol;
+  return out;
+}
 
 std::string FileError::str() const {
   return line > 0 ? path + ":" + std::to_string(line) + ": " + reason : path + ": " + reason;
@@ -45,12 +61,14 @@ bool parseIniText(const std::string& text, const std::string& path, IniFile& fil
     if (end == std::string::npos) end = text.size();
     IniLine line;
     line.raw = text.substr(at, end - at);
+    line.eol = end < text.size() ? "\n" : "";
     at = end + 1;
     line.number = ++number;
-    if (!line.raw.empty() && line.raw.back() == '\r') {
+    if (!line.eol.empty() && !line.raw.empty() && line.raw.back() == '\r') {
       line.raw.pop_back();
-      if (number == 1) file.crlf = true;
+      line.eol = "\r\n";
     }
+    if (number == 1) file.crlf = line.eol == "\r\n";
     if (line.raw.find('\0') != std::string::npos) return fail(error, path, number, "not a text line");
     const std::string body = trim(line.raw);
     if (body.empty()) {
@@ -65,13 +83,13 @@ bool parseIniText(const std::string& text, const std::string& path, IniFile& fil
       line.section = section;
     } else {
       const size_t eq = body.find('=');
-      if (eq == std::string::npos) return fail(error, path, number, "expected 'key = value', got '" + body + "'");
+      if (eq == std::string::npos) return fail(error, path, number, "expected 'key = value', got '" + shown(body) + "'");
       line.kind = IniLine::Kind::Key;
       line.section = section;
       line.key = trim(body.substr(0, eq));
       line.value = trim(body.substr(eq + 1));
       if (line.key.empty()) return fail(error, path, number, "a value without a key");
-      if (section.empty()) return fail(error, path, number, "'" + line.key + "' is outside any section");
+      if (section.empty()) return fail(error, path, number, "'" + shown(line.key) + "' is outside any section");
     }
     file.lines.push_back(std::move(line));
   }
@@ -89,7 +107,7 @@ bool validProfileName(const std::string& name) {
 
 const Profile* Config::profile(const std::string& name) const {
   for (const Profile& p : profiles)
-    if (p.name == name) return &p;
+    if (sameProfileName(p.name, name)) return &p;
   return nullptr;
 }
 
@@ -112,9 +130,10 @@ bool readConfig(const IniFile& file, const std::string& path, const OptionCheck&
       const std::optional<std::string> name = profileName(line.section);
       if (name && !validProfileName(*name))
         return fail(error, path, line.number,
-                    "profile name '" + *name + "' is not letters, digits, '_', '-' and '.'");
+                    "profile name '" + shown(*name) + "' is not letters, digits, '_', '-' and '.'");
       if (!inMonitor && !name) continue;  // a section of someone else's: kept, not read
-      const auto [first, fresh] = sectionLines.emplace(line.section, line.number);
+      const auto [first, fresh] =
+          sectionLines.emplace(name ? std::string(PROFILE_PREFIX) + lowered(*name) : line.section, line.number);
       if (!fresh)
         return fail(error, path, line.number,
                     "section [" + line.section + "] again (first on line " + std::to_string(first->second) + ")");
@@ -128,7 +147,7 @@ bool readConfig(const IniFile& file, const std::string& path, const OptionCheck&
     const auto [first, fresh] = keyLines.emplace(line.key, line.number);
     if (!fresh)
       return fail(error, path, line.number,
-                  "'" + line.key + "' again in [" + line.section + "] (first on line " +
+                  "'" + shown(line.key) + "' again in [" + shown(line.section) + "] (first on line " +
                       std::to_string(first->second) + ")");
     if (inMonitor) {
       if (line.key == "preset" || line.key == "range") {
@@ -139,7 +158,7 @@ bool readConfig(const IniFile& file, const std::string& path, const OptionCheck&
         config.tolerance = MonitorSetting{line.value, line.number};
       } else {
         return fail(error, path, line.number,
-                    "unknown key '" + line.key + "' in [monitor] (preset, range, tolerance)");
+                    "unknown key '" + shown(line.key) + "' in [monitor] (preset, range, tolerance)");
       }
       const std::string why = check(line.key == "tolerance" ? "tolerance" : "monitor", line.value);
       if (!why.empty()) return fail(error, path, line.number, why);
@@ -153,39 +172,64 @@ bool readConfig(const IniFile& file, const std::string& path, const OptionCheck&
 }
 
 std::string withProfile(const IniFile& file, const std::string& name, const std::vector<ProfileOption>& options) {
-  const std::string eol = file.crlf ? "\r\n" : "\n";
-  std::string keys;
-  for (const ProfileOption& o : options) keys += o.name + " = " + o.value + eol;
-
+  std::string eol = "\n";
+  for (const IniLine& l : file.lines)
+    if (!l.eol.empty()) {
+      eol = l.eol;
+      break;
+    }
+  auto keyLine = [&](const ProfileOption& o) { return o.name + " = " + o.value + eol; };
+  auto find = [&](const std::string& key) -> const ProfileOption* {
+    for (const ProfileOption& o : options)
+      if (o.name == key) return &o;
+    return nullptr;
+  };
   auto isTarget = [&](const IniLine& line) {
     const std::optional<std::string> profile = profileName(line.section);
-    return line.kind == IniLine::Kind::Section && profile && *profile == name;
+    return line.kind == IniLine::Kind::Section && profile && sameProfileName(*profile, name);
   };
+  // Where the target's new keys go: after its last key, else its header.
+  size_t header = file.lines.size(), after = file.lines.size();
+  std::vector<std::string> held;
+  for (size_t i = 0; i < file.lines.size() && header == file.lines.size(); ++i) {
+    if (!isTarget(file.lines[i])) continue;
+    header = after = i;
+    for (size_t j = i + 1; j < file.lines.size() && file.lines[j].kind != IniLine::Kind::Section; ++j)
+      if (file.lines[j].kind == IniLine::Kind::Key) {
+        after = j;
+        held.push_back(file.lines[j].key);
+      }
+  }
+  std::string added;
+  for (const ProfileOption& o : options) {
+    bool there = false;
+    for (const std::string& k : held) there = there || k == o.name;
+    if (!there) added += keyLine(o);
+  }
+
   std::string out;
-  bool inTarget = false, written = false;
+  bool inTarget = false;
   for (size_t i = 0; i < file.lines.size(); ++i) {
     const IniLine& line = file.lines[i];
-    if (line.kind == IniLine::Kind::Section) inTarget = isTarget(line);
+    if (line.kind == IniLine::Kind::Section) inTarget = i == header;
     if (inTarget && line.kind == IniLine::Kind::Key) {
-      // The new keys stand where the first old one stood.
-      if (!written) out += keys;
-      written = true;
-      continue;
+      // A key kept stays as written where its value is the same, and keeps
+      // its own line end where it is not.
+      if (const ProfileOption* o = find(line.key))
+        out += o->value == line.value ? line.raw + line.eol
+                                      : o->name + " = " + o->value + (line.eol.empty() ? eol : line.eol);
+    } else {
+      out += line.raw + line.eol;
     }
-    out += line.raw + eol;
-    if (isTarget(line) && !written) {
-      bool hasKeys = false;
-      for (size_t j = i + 1; j < file.lines.size() && file.lines[j].kind != IniLine::Kind::Section; ++j)
-        hasKeys = hasKeys || file.lines[j].kind == IniLine::Kind::Key;
-      if (!hasKeys) {
-        out += keys;
-        written = true;
-      }
+    if (i == after) {
+      if (line.eol.empty() && !added.empty()) out += eol;
+      out += added;
     }
   }
-  if (!written) {
+  if (header == file.lines.size()) {
+    if (!file.lines.empty() && file.lines.back().eol.empty()) out += eol;
     if (!file.lines.empty() && file.lines.back().kind != IniLine::Kind::Blank) out += eol;
-    out += "[profile " + name + "]" + eol + keys;
+    out += "[profile " + name + "]" + eol + added;
   }
   return out;
 }
@@ -195,7 +239,7 @@ bool loadConfig(const std::string& path, bool mustExist, const OptionCheck& chec
   config = {};
   config.path = path;
   std::string text, why;
-  switch (readWholeFile(path, text, why)) {
+  switch (readWholeFile(path, text, why, INI_MAX_BYTES)) {
     case ReadResult::Missing:
       if (!mustExist) return true;
       [[fallthrough]];
@@ -211,10 +255,38 @@ bool loadConfig(const std::string& path, bool mustExist, const OptionCheck& chec
   return true;
 }
 
-bool saveProfile(const Config& config, const std::string& name, const std::vector<ProfileOption>& options,
+bool saveProfile(const std::string& path, const std::string& name, const ProfileMerge& merge, const OptionCheck& check,
                  std::string& error) {
-  if (!config.found && !makeParentDirectories(config.path, error)) return false;
-  return writeFileAtomically(config.path, withProfile(config.file, name, options), error);
+  if (!makeParentDirectories(path, error)) return false;
+  FileLock lock;
+  if (error = lock.take(path); !error.empty()) return false;
+  // The file as it is now, with the lock held: another save may have
+  // changed it since it was first read.
+  Config config;
+  FileError e;
+  if (!loadConfig(path, false, check, config, e)) {
+    error = e.str();
+    return false;
+  }
+  const Profile* held = config.profile(name);
+  const std::vector<ProfileOption> options = merge(held ? held->options : std::vector<ProfileOption>{});
+  // An existing profile keeps the name as its header writes it.
+  return writeFileAtomically(path, withProfile(config.file, held ? held->name : name, options), error);
+}
+
+bool saveProfile(const std::string& path, const std::string& name, const std::vector<ProfileOption>& options,
+                 const OptionCheck& check, std::string& error) {
+  const auto merge = [&](const std::vector<ProfileOption>& held) {
+    std::vector<ProfileOption> out;
+    for (const ProfileOption& h : held) {
+      bool replaced = false;
+      for (const ProfileOption& o : options) replaced = replaced || o.name == h.name;
+      if (!replaced) out.push_back(h);
+    }
+    out.insert(out.end(), options.begin(), options.end());
+    return out;
+  };
+  return saveProfile(path, name, merge, check, error);
 }
 
 }  // namespace lowscan::tool

@@ -30,6 +30,7 @@ struct IniLine {
   enum class Kind { Blank, Comment, Section, Key };
   Kind kind = Kind::Blank;
   std::string raw;      // the line as stored, without its line end
+  std::string eol;      // its line end as stored: "\n", "\r\n", or "" for a last line without one
   std::string section;  // Section: the name between the brackets; Key: the section it is in
   std::string key, value;
   int number = 0;       // 1-based
@@ -38,6 +39,8 @@ struct IniLine {
 struct IniFile {
   std::vector<IniLine> lines;
   bool crlf = false;  // the file's lines end in CR LF (a file edited on DOS)
+  // The text again, byte for byte.
+  std::string text() const;
 };
 
 // "FILE:LINE: reason", the form compilers use, so editors can jump to it.
@@ -75,6 +78,7 @@ struct Config {
   std::optional<MonitorSetting> monitor;
   std::optional<MonitorSetting> tolerance;
   std::vector<Profile> profiles;
+  // Profile names compare without case: [profile Arcade] is --profile ARCADE.
   const Profile* profile(const std::string& name) const;
 };
 
@@ -90,20 +94,39 @@ bool readConfig(const IniFile& file, const std::string& path, const OptionCheck&
 // A profile name: letters, digits, '_', '-', '.'.
 bool validProfileName(const std::string& name);
 
-// The file's text with profile NAME holding exactly options: an existing
-// profile keeps its header, comments and place, its keys replaced where its
-// first key stood; a new one is appended at the end.
+// Whether two profile names name the same profile (case does not count).
+bool sameProfileName(const std::string& a, const std::string& b);
+
+// The file's text with profile NAME holding exactly options, every other
+// line byte for byte as it was. An existing profile keeps its header,
+// comments, place and the lines of the keys it keeps (a changed value is
+// rewritten in its place); keys it no longer holds go, new ones follow its
+// last key. A new profile is appended at the end. New lines end as the
+// file's first line does.
 std::string withProfile(const IniFile& file, const std::string& name, const std::vector<ProfileOption>& options);
+
+// The largest lowscan.ini read.
+inline constexpr size_t INI_MAX_BYTES = 256u << 10;
 
 // Reads and checks the file at path. A file that does not exist is an empty
 // config (found false), unless mustExist.
 bool loadConfig(const std::string& path, bool mustExist, const OptionCheck& check, Config& config,
                 FileError& error);
 
-// Writes profile NAME into the config's file (created with its directory when
-// it did not exist) by an atomic rewrite.
-bool saveProfile(const Config& config, const std::string& name, const std::vector<ProfileOption>& options,
+// The options profile NAME is saved with, from those it holds in the file
+// as it is at the save (none for a new profile).
+using ProfileMerge = std::function<std::vector<ProfileOption>(const std::vector<ProfileOption>& held)>;
+
+// Saves profile NAME into the file at path (created with its folder when it
+// does not exist yet), by an atomic rewrite. The file is locked, read and
+// checked again, merged and written while the lock is held, so that saves at
+// once take turns and none loses another's profile. False with one line.
+bool saveProfile(const std::string& path, const std::string& name, const ProfileMerge& merge, const OptionCheck& check,
                  std::string& error);
+// The same, options given replacing the ones of the same name and the
+// profile's others kept.
+bool saveProfile(const std::string& path, const std::string& name, const std::vector<ProfileOption>& options,
+                 const OptionCheck& check, std::string& error);
 
 }  // namespace lowscan::tool
 

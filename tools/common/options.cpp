@@ -311,11 +311,10 @@ bool isGiven(const std::vector<Given>& given, int id) {
   return false;
 }
 
-CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> own) {
+namespace {
+
+CommandLine scan(int argc, char** argv, const std::vector<const OptionSpec*>& all) {
   CommandLine out;
-  std::vector<const OptionSpec*> all;
-  for (const OptionSpec& s : SHARED) all.push_back(&s);
-  for (const OptionSpec& s : own) all.push_back(&s);
   const OptionSpec* help = sharedById(OPT_HELP);
   std::string operand;  // the first, refused once the options are read
   try {
@@ -334,10 +333,26 @@ CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> o
         continue;
       }
       if (word[1] != '-') {
-        // A cluster of short options: -h is the only one.
+        // A cluster of short options (-h, and a program's own letters); one
+        // that takes a value takes the rest of the word, or the next word.
         for (size_t k = 1; k < word.size(); ++k) {
-          if (word[k] != 'h') fail("unknown option '-" + shown(std::string(1, word[k])) + "'");
-          out.given.push_back({help, "", false});
+          const OptionSpec* spec = word[k] == 'h' ? help : nullptr;
+          for (const OptionSpec* s : all)
+            if (s->shortName && s->shortName == word[k]) spec = s;
+          if (!spec) fail("unknown option '-" + shown(std::string(1, word[k])) + "'");
+          Given g{spec, "", false};
+          if (spec->argument == Argument::Required) {
+            if (k + 1 < word.size()) {
+              g.value = word.substr(k + 1);
+            } else {
+              if (i + 1 >= argc) fail("option '-" + std::string(1, word[k]) + "' needs a value");
+              g.value = argv[++i];
+            }
+            g.hasValue = true;
+            out.given.push_back(g);
+            break;
+          }
+          out.given.push_back(g);
         }
         continue;
       }
@@ -375,6 +390,21 @@ CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> o
     out.error = f.message;
   }
   return out;
+}
+
+}  // namespace
+
+CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> own) {
+  std::vector<const OptionSpec*> all;
+  for (const OptionSpec& s : SHARED) all.push_back(&s);
+  for (const OptionSpec& s : own) all.push_back(&s);
+  return scan(argc, argv, all);
+}
+
+CommandLine scanOwnCommandLine(int argc, char** argv, std::span<const OptionSpec> own) {
+  std::vector<const OptionSpec*> all{sharedById(OPT_HELP), sharedById(OPT_VERSION)};
+  for (const OptionSpec& s : own) all.push_back(&s);
+  return scan(argc, argv, all);
 }
 
 void applyOption(const Given& given, ModeOptions& options) {
@@ -458,20 +488,29 @@ std::string checkConfigOption(const std::string& name, const std::string& value)
 std::vector<ProfileOption> profileOptions(const std::vector<Given>& given) {
   std::vector<ProfileOption> out;
   for (const OptionSpec& s : SHARED) {
-    if (!s.inProfile) continue;
-    // The last value given counts, as when the options are applied.
+    if (!s.inProfile && s.id != OPT_MONITOR && s.id != OPT_TOLERANCE) continue;
+    // The last value given counts, as when the options are applied; every
+    // monitor counts, each adding its ranges.
     const Given* last = nullptr;
+    std::string monitors;
     for (const Given& g : given)
-      if (g.spec->id == s.id) last = &g;
+      if (g.spec->id == s.id) {
+        last = &g;
+        monitors += (monitors.empty() ? "" : "; ") + g.value;
+      }
     if (!last) continue;
     if (s.argument == Argument::None) {
       if (!switchValue(last->value, s.name)) continue;  // off is the default: nothing to keep
       out.push_back({s.name, "yes", 0});
     } else {
-      out.push_back({s.name, last->value, 0});
+      out.push_back({s.name, s.id == OPT_MONITOR ? monitors : last->value, 0});
     }
   }
   return out;
+}
+
+std::vector<ProfileOption> mergedProfile(const std::vector<ProfileOption>& held, const std::vector<Given>& given) {
+  return profileOptions(profileThenCommandLine(Profile{"", 0, held}, given));
 }
 
 void applyConfigMonitor(const Config& config, const std::vector<Given>& commandLine, ModeOptions& options) {
@@ -498,11 +537,11 @@ std::string profilesText(const Config& config) {
 }
 
 bool useConfig(const Surroundings& where, const std::vector<Given>& commandLine, ModeOptions& options,
-               ConfigUse& use) {
+               ConfigUse& use, bool mayBeNew) {
   use.merged = commandLine;
   const ConfigLocation at = configLocation(where, options.configPath);
   FileError error;
-  if (!at.path.empty() && !loadConfig(at.path, at.named, checkConfigOption, use.config, error)) {
+  if (!at.path.empty() && !loadConfig(at.path, at.named && !mayBeNew, checkConfigOption, use.config, error)) {
     use.error = error.str();
     use.hint = "Mend the file, or name another with --config FILE.";
     return false;

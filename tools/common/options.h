@@ -100,6 +100,7 @@ struct OptionSpec {
   // Parses the value into the options; throws OptionFailure. nullptr: the
   // program handles the option itself.
   void (*apply)(const std::string& value, ModeOptions& options);
+  char shortName = 0;  // a one-letter name (-o FILE, -oFILE), or none
 };
 
 struct OptionFailure {
@@ -133,6 +134,9 @@ struct CommandLine {
 // that a bad value before a bad word is the one reported, as getopt_long
 // would have it. "/?" is --help, as DOS programs take it.
 CommandLine scanCommandLine(int argc, char** argv, std::span<const OptionSpec> own);
+// The same scan for a program that takes none of the mode options: only its
+// own options, with the shared --help (-h, /?) and --version.
+CommandLine scanOwnCommandLine(int argc, char** argv, std::span<const OptionSpec> own);
 
 // Parses one given shared option into options (throws OptionFailure); a
 // program's own option is left to the program.
@@ -158,8 +162,14 @@ std::vector<Given> profileThenCommandLine(const Profile& profile, const std::vec
 // "tolerance" stand for [monitor]'s keys).
 std::string checkConfigOption(const std::string& name, const std::string& value);
 
-// The given options a profile can hold, as saved: a switch that is on "yes".
+// The given options a profile can hold, as saved: a switch that is on "yes",
+// the monitor and its tolerance too (every --monitor given, as one value
+// joined by ';').
 std::vector<ProfileOption> profileOptions(const std::vector<Given>& given);
+
+// What --save NAME stores: the profile as the file holds it then, with the
+// given options over it (a mode request replaces its request).
+std::vector<ProfileOption> mergedProfile(const std::vector<ProfileOption>& held, const std::vector<Given>& given);
 
 // The monitor and tolerance of [monitor], where the command line gives none.
 void applyConfigMonitor(const Config& config, const std::vector<Given>& commandLine, ModeOptions& options);
@@ -177,8 +187,10 @@ struct ConfigUse {
   std::vector<Given> merged;  // the profile's options, then the command line's
   std::string error, hint;
 };
+// mayBeNew: a file named by --config or $LOWSCAN_INI need not exist yet (it
+// is about to be made by a save).
 bool useConfig(const Surroundings& where, const std::vector<Given>& commandLine, ModeOptions& options,
-               ConfigUse& use);
+               ConfigUse& use, bool mayBeNew = false);
 
 }  // namespace lowscan::tool
 

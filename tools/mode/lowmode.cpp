@@ -174,6 +174,7 @@ class Session {
   }
   std::string statePath() const { return stateFilePath(c_.where); }
   void drawPattern();
+  OutputFile preview_;  // --preview, checked before the mode set
 
   // The monitor a setting is checked against (the one given, or for a
   // timing of the user's own the least a monitor takes), as set() found it.
@@ -270,7 +271,7 @@ LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings&
       throw OptionFailure{"--save only saves; it takes no --force"};
     if (given(OPT_PREVIEW) && !given(OPT_ADJUST)) throw OptionFailure{"--preview needs --adjust"};
     ConfigUse use;
-    if (!useConfig(where, r.given, r.options, use)) {
+    if (!useConfig(where, r.given, r.options, use, given(OPT_SAVE))) {
       r.error = use.error;
       r.hint = use.hint;
       return r;
@@ -314,13 +315,19 @@ int Session::run(int argc, char** argv) {
   // With --adjust, --save names the profile the centring goes into.
   if (given(OPT_SAVE) && !given(OPT_ADJUST)) return save(r.merged);
   merged_ = r.merged;
+  if (given(OPT_PREVIEW)) {
+    const std::string& path = last(OPT_PREVIEW)->value;
+    if (const std::string why = preview_.check(path); !why.empty())
+      return fail(EXIT_BAD_INPUT, "--preview: cannot write '" + safeMessage(path) + "': " + why + "; nothing was set",
+                  "");
+  }
   return set();
 }
 
 int Session::restore() {
   const std::string path = statePath();
   std::string text, why;
-  switch (readWholeFile(path, text, why)) {
+  switch (readWholeFile(path, text, why, STATE_MAX_BYTES)) {
     case ReadResult::Missing:
       return fail(EXIT_REFUSED, "no saved mode to restore (no " + path + "); nothing was written",
                   "lowmode saves the old mode when it sets one.");
@@ -397,6 +404,15 @@ int Session::resident() {
   }
   if (mappings.empty()) return fail(EXIT_BAD_INPUT, "--resident: no BIOS modes in [resident] of " + where, RESIDENT_HINT);
 
+  // The table's file is checked before any mode is recorded.
+  const size_t slash = config_.path.find_last_of("/\\:");
+  const std::string path =
+      (slash == std::string::npos ? std::string() : config_.path.substr(0, slash + 1)) + RESIDENT_TABLE_NAME;
+  OutputFile tableFile;
+  if (const std::string why = tableFile.check(path); !why.empty())
+    return fail(EXIT_BAD_INPUT, "--resident: cannot write '" + safeMessage(path) + "': " + why + "; nothing was recorded",
+                "");
+
   uint16_t active = 0;
   const bool knowActive = currentBiosMode(platform(), active);
   ResidentTable table;
@@ -454,11 +470,8 @@ int Session::resident() {
     std::fprintf(c_.err, "lowmode: warning: BIOS mode %s not set again: %s\n", hexMode(active).c_str(), why.c_str());
   if (table.modes.empty()) return fail(EXIT_REFUSED, "--resident: no BIOS mode recorded; no table written", "");
 
-  const size_t slash = config_.path.find_last_of("/\\:");
-  const std::string path =
-      (slash == std::string::npos ? std::string() : config_.path.substr(0, slash + 1)) + RESIDENT_TABLE_NAME;
   std::string bytes;
-  if (!encodeResidentTable(table, bytes, why) || !writeFileAtomically(path, bytes, why))
+  if (!encodeResidentTable(table, bytes, why) || !(why = tableFile.write(bytes)).empty())
     return fail(EXIT_BAD_INPUT, "--resident: " + why + "; no table written", "");
   std::fprintf(c_.out, "lowmode: wrote %zu BIOS mode%s to %s, checked against %s; LOWTSR.COM loads it\n",
                table.modes.size(), table.modes.size() == 1 ? "" : "s", path.c_str(),
@@ -472,11 +485,18 @@ int Session::save(const std::vector<Given>& merged) {
     return fail(EXIT_BAD_INPUT, "--save: '" + name + "' is not a profile name (letters, digits, '_', '-', '.')");
   if (config_.path.empty())
     return fail(EXIT_BAD_INPUT, "--save: no place for lowscan.ini (no HOME); name one with --config FILE");
-  const std::vector<ProfileOption> keep = profileOptions(merged);
+  // Merged into the profile as the file holds it at the save.
+  size_t count = 0;
+  const auto merge = [&](const std::vector<ProfileOption>& held) {
+    const std::vector<ProfileOption> keep = mergedProfile(held, merged);
+    count = keep.size();
+    return keep;
+  };
   std::string error;
-  if (!saveProfile(config_, name, keep, error)) return fail(EXIT_BAD_INPUT, "--save: " + error, "");
-  std::fprintf(c_.out, "lowmode: saved profile '%s' (%zu option%s) in %s\n", name.c_str(), keep.size(),
-               keep.size() == 1 ? "" : "s", config_.path.c_str());
+  if (!saveProfile(config_.path, name, merge, checkConfigOption, error))
+    return fail(EXIT_BAD_INPUT, "--save: " + safeMessage(error), "");
+  std::fprintf(c_.out, "lowmode: saved profile '%s' (%zu option%s) in %s\n", name.c_str(), count,
+               count == 1 ? "" : "s", config_.path.c_str());
   return EXIT_SET;
 }
 
@@ -512,7 +532,7 @@ int Session::set() {
   const std::string path = statePath();
   std::vector<SavedRegister> saved;
   std::string text, why;
-  switch (readWholeFile(path, text, why)) {
+  switch (readWholeFile(path, text, why, STATE_MAX_BYTES)) {
     case ReadResult::Read: {
       // A mode lowmode set is still in force: the mode before it is the one to keep.
       FileError error;
@@ -649,13 +669,17 @@ Key Session::nextKey() {
 void Session::preview() {
   if (!given(OPT_PREVIEW)) return;
   auto* model = dynamic_cast<SiS6326Model*>(&platform());
-  std::string why = "the preview needs the simulated chip";
-  const std::string& path = last(OPT_PREVIEW)->value;
+  std::string why = "the preview needs the simulated chip", bytes;
   if (model) {
     const ModelFrame f = model->scanOut();
-    if (picture::writePng(path, {f.width, f.height, f.rgb}, why)) return;
+    if (!picture::encodePng({f.width, f.height, f.rgb}, bytes, why)) {
+      why = preview_.path() + ": " + why;
+    } else {
+      why = preview_.write(bytes);
+      if (why.empty()) return;
+    }
   }
-  std::fprintf(c_.err, "lowmode: warning: --preview: %s: %s\n", path.c_str(), why.c_str());
+  std::fprintf(c_.err, "lowmode: warning: --preview: %s\n", safeMessage(why).c_str());
 }
 
 // Interactive centring: each arrow key moves the sync by the chip's step and
@@ -718,13 +742,16 @@ int Session::adjust() {
   // Enter: the offsets into the profile.
   const std::string name =
       given(OPT_SAVE) ? last(OPT_SAVE)->value : !options_.profile.empty() ? options_.profile : DEFAULT_ADJUST_PROFILE;
+  // A pattern given only showed the picture while centring it: not saved.
   std::vector<Given> keep;
   for (const Given& g : merged_)
-    if (g.spec->id != OPT_CENTER_X && g.spec->id != OPT_CENTER_Y) keep.push_back(g);
+    if (g.spec->id != OPT_CENTER_X && g.spec->id != OPT_CENTER_Y && g.spec->id != OPT_PATTERN) keep.push_back(g);
   keep.push_back({findSharedOption("center-x"), std::to_string(host.centerX), true});
   keep.push_back({findSharedOption("center-y"), std::to_string(host.centerY), true});
+  const auto merge = [&](const std::vector<ProfileOption>& held) { return mergedProfile(held, keep); };
   std::string error;
-  if (!validProfileName(name) || config_.path.empty() || !saveProfile(config_, name, profileOptions(keep), error))
+  if (!validProfileName(name) || config_.path.empty() ||
+      !saveProfile(config_.path, name, merge, checkConfigOption, error))
     return fail(EXIT_BAD_INPUT, "--adjust: cannot save profile '" + name + "'" + (error.empty() ? "" : ": " + error),
                 "The mode stays set; 'lowmode --restore' puts the old one back.");
   std::fprintf(c_.out, "lowmode: saved center-x %d, center-y %d in profile '%s' of %s\n", host.centerX, host.centerY,

@@ -2,14 +2,12 @@
 
 #include <utility>
 
+#include "common/atomic_file.h"
+
 #ifdef LOWSCAN_HAVE_PNG
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include "common/atomic_file.h"
 #endif
 
 namespace lowscan::picture {
@@ -17,8 +15,6 @@ namespace lowscan::picture {
 #ifdef LOWSCAN_HAVE_PNG
 
 namespace {
-// Pictures larger than this are refused rather than allocated.
-constexpr png_uint_32 LARGEST_SIDE = 1u << 14;
 
 // libpng's message, or what is left when it gives none.
 std::string messageOf(const png_image& image, const char* otherwise) {
@@ -28,9 +24,7 @@ std::string messageOf(const png_image& image, const char* otherwise) {
 
 bool pngAvailable() { return true; }
 
-// Encoded in memory, then written as the other files are: a failure leaves
-// a picture already there as it was.
-bool writePng(const std::string& path, const Image& image, std::string& why) {
+bool encodePng(const Image& image, std::string& bytes, std::string& why) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -38,7 +32,6 @@ bool writePng(const std::string& path, const Image& image, std::string& why) {
   png.height = png_uint_32(image.height);
   png.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
-  std::string bytes;
   if (!png_image_write_get_memory_size(png, size, 0, image.rgb.data(), 0, nullptr)) {
     why = messageOf(png, "cannot be encoded");
     return false;
@@ -49,35 +42,35 @@ bool writePng(const std::string& path, const Image& image, std::string& why) {
     return false;
   }
   bytes.resize(size);
-  return tool::writeFileAtomically(path, bytes, why);
+  return true;
 }
 
-bool readPng(const std::string& path, Image& image, std::string& why) {
-  // The signature first: libpng's own word for a file of another kind is
-  // only "Read Error".
-  unsigned char signature[8] = {};
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    why = std::strerror(errno);
+bool readPng(const std::string& path, Image& image, std::string& why, uint64_t maxPixels) {
+  std::string bytes;
+  if (tool::readWholeFile(path, bytes, why, PNG_MAX_FILE_BYTES) != tool::ReadResult::Read) {
+    // The caller names the file: the reason alone.
+    why = why.substr(why.find("': ") + 3);
     return false;
   }
-  const size_t got = std::fread(signature, 1, sizeof signature, file);
-  std::fclose(file);
-  if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
+  // The signature first: libpng's own word for a file of another kind is
+  // only "Read Error".
+  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
     why = "not a PNG file";
     return false;
   }
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
     why = messageOf(png, "not a PNG file");
     return false;
   }
-  if (png.width == 0 || png.height == 0 || png.width > LARGEST_SIDE ||
-      png.height > LARGEST_SIDE) {
+  const uint64_t pixels = uint64_t(png.width) * png.height;
+  if (png.width == 0 || png.height == 0 || png.width > png_uint_32(PNG_MAX_SIDE) ||
+      png.height > png_uint_32(PNG_MAX_SIDE) || pixels > maxPixels) {
+    why = "picture too large (" + std::to_string(png.width) + " x " + std::to_string(png.height) + "; at most " +
+          std::to_string(maxPixels) + " pixels, and 16384 on a side)";
     png_image_free(&png);
-    why = "picture too large (at most 16384 x 16384)";
     return false;
   }
   png.format = PNG_FORMAT_RGB;
@@ -103,16 +96,21 @@ constexpr const char* UNAVAILABLE = "PNG files are unavailable: built without li
 
 bool pngAvailable() { return false; }
 
-bool writePng(const std::string&, const Image&, std::string& why) {
+bool encodePng(const Image&, std::string&, std::string& why) {
   why = UNAVAILABLE;
   return false;
 }
 
-bool readPng(const std::string&, Image&, std::string& why) {
+bool readPng(const std::string&, Image&, std::string& why, uint64_t) {
   why = UNAVAILABLE;
   return false;
 }
 
 #endif
+
+bool writePng(const std::string& path, const Image& image, std::string& why) {
+  std::string bytes;
+  return encodePng(image, bytes, why) && tool::writeFileAtomically(path, bytes, why);
+}
 
 }  // namespace lowscan::picture

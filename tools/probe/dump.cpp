@@ -133,13 +133,15 @@ bool readDump(const std::string& text, const std::string& fileName, ChipDump& ou
   };
 
   std::istringstream in(text);
-  for (std::string line; !ended && std::getline(in, line);) {
+  for (std::string line; std::getline(in, line);) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     const std::vector<std::string> w = words(line);
     if (w.empty()) continue;
+    // A dump ends at its "end": anything after it is not this dump's.
+    if (ended) return fail("a line after \"end\"");
     if (!header) {
       if (w.size() != 4 || w[0] + " " + w[1] + " " + w[2] != MAGIC)
         return fail(std::string("not a chip dump: the first line must be \"") + MAGIC + " " +

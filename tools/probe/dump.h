@@ -25,6 +25,7 @@
 #ifndef LOWSCAN_TOOLS_PROBE_DUMP_H
 #define LOWSCAN_TOOLS_PROBE_DUMP_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,8 @@
 namespace lowscan::probe {
 
 inline constexpr int DUMP_VERSION = 1;
+// The largest dump file read: a dump is a few kilobytes, comments included.
+inline constexpr size_t DUMP_MAX_BYTES = 256u << 10;
 
 struct PciConfigDword {
   uint8_t offset = 0;

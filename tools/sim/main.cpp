@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "dump.h"
 #include "entry/program.h"
 #include "picture/png.h"
@@ -18,7 +19,6 @@
 #include "sim/echo.h"
 #include "sim/measure.h"
 #include "sim/options.h"
-#include "sim/output_file.h"
 #include "sim/picture.h"
 #include "sim/run.h"
 #include "sim/svg.h"
@@ -31,26 +31,10 @@ namespace {
 constexpr int EXIT_FAILED_CHECK = 1;
 constexpr int EXIT_BAD_INPUT = 2;
 
-// The whole file, or false with the system's reason. (The message around it
-// shows the path cut as every echoed value is.)
-bool readFile(const std::string& path, std::string& text, std::string& error) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) {
-    error = strerror(errno);
-    return false;
-  }
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-  const bool ok = !ferror(f);
-  if (!ok) error = strerror(errno);
-  fclose(f);
-  return ok;
-}
-
 // Where the picture goes: a file replaced whole, or, for "--svg -", the
 // descriptor standard output had before the text was moved to standard error.
 struct SvgOutput {
-  ReplacedFile file;
+  OutputFile file;
   int fd = -1;  // "--svg -"
 };
 
@@ -63,7 +47,9 @@ bool preparePicture(SiS6326Model& chip, const Options& o) {
   }
   if (!o.pattern && o.imagePath.empty()) return true;
   picture::Image image;
-  if (!o.imagePath.empty() && !picture::readPng(o.imagePath, image, why)) {
+  // A picture larger than display memory could never be shown: refused
+  // before it is decoded.
+  if (!o.imagePath.empty() && !picture::readPng(o.imagePath, image, why, SiS6326Model::DISPLAY_MEMORY_BYTES)) {
     fprintf(stderr, "lowscan-sim: --image: %s: %s\n", safeMessage(o.imagePath).c_str(),
             safeMessage(why).c_str());
     return false;
@@ -86,7 +72,7 @@ SiS6326Model startChip(bool transcript, const ModelRegisters* dump) {
   return chip;
 }
 
-int runOnce(const Options& o, const SvgOutput* svgOut, const ModelRegisters* dump) {
+int runOnce(const Options& o, const SvgOutput* svgOut, const OutputFile* pngOut, const ModelRegisters* dump) {
   SiS6326Model chip = startChip(o.trace, dump);
   if (!preparePicture(chip, o)) return EXIT_BAD_INPUT;
   // What the picture's preparation did on the bus is not the driver's.
@@ -129,7 +115,7 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const ModelRegisters* dum
     const SvgNotes notes{&centring, o.monitor ? &*o.monitor : nullptr, check ? &*check : nullptr};
     const std::string svg = renderSvg(name, signal, placement, notes);
     fflush(stdout);
-    std::string why = svgOut->fd >= 0 ? writeAll(svgOut->fd, svg) : svgOut->file.replace(svg);
+    std::string why = svgOut->fd >= 0 ? writeAll(svgOut->fd, svg) : svgOut->file.write(svg);
     if (svgOut->fd >= 0 && close(svgOut->fd) != 0 && why.empty()) why = strerror(errno);
     if (!why.empty()) {
       if (svgOut->fd >= 0) why = "cannot write to standard output: " + why;
@@ -138,12 +124,13 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const ModelRegisters* dum
     }
     printf("\nsvg: %s\n", svgOut->fd >= 0 ? "written to standard output" : o.svgPath.c_str());
   }
-  if (!o.pngPath.empty() && run.picture) {
-    std::string why;
+  if (pngOut && run.picture) {
+    std::string why, bytes;
     fflush(stdout);
-    if (!picture::writePng(o.pngPath, frameImage(*run.picture), why)) {
-      fprintf(stderr, "lowscan-sim: --png: %s: %s\n", safeMessage(o.pngPath).c_str(),
-              safeMessage(why).c_str());
+    if (!picture::encodePng(frameImage(*run.picture), bytes, why)) why = o.pngPath + ": " + why;
+    else why = pngOut->write(bytes);
+    if (!why.empty()) {
+      fprintf(stderr, "lowscan-sim: --png: %s\n", safeMessage(why).c_str());
       return EXIT_FAILED_CHECK;
     }
     printf("\npng: %s (%d x %d, the picture at %d,%d)\n", o.pngPath.c_str(), run.picture->width,
@@ -216,8 +203,8 @@ int run(int argc, char** argv) {
   const lowscan::ModelRegisters* chip = nullptr;
   if (!o.chipPath.empty()) {
     std::string text, error;
-    if (!readFile(o.chipPath, text, error)) {
-      fprintf(stderr, "lowscan-sim: --chip: cannot read '%s': %s\n", shown(o.chipPath).c_str(), error.c_str());
+    if (readWholeFile(o.chipPath, text, error, lowscan::probe::DUMP_MAX_BYTES) != ReadResult::Read) {
+      fprintf(stderr, "lowscan-sim: --chip: %s\n", safeMessage(error).c_str());
       return EXIT_BAD_INPUT;
     }
     if (!lowscan::probe::readDump(text, o.chipPath, dump, error)) {
@@ -228,9 +215,18 @@ int run(int argc, char** argv) {
   }
   if (o.list) return runList(o, chip);
 
-  // Check the picture's file first, so that a path that cannot be written
+  // Check the pictures' files first, so that a path that cannot be written
   // stops the run before anything happens.
-  if (o.svgPath.empty()) return runOnce(o, nullptr, chip);
+  OutputFile png;
+  if (!o.pngPath.empty()) {
+    if (const std::string why = png.check(o.pngPath); !why.empty()) {
+      fprintf(stderr, "lowscan-sim: --png: cannot write '%s': %s\n%s", shown(o.pngPath).c_str(), why.c_str(),
+              usageLine());
+      return EXIT_BAD_INPUT;
+    }
+  }
+  const OutputFile* pngOut = o.pngPath.empty() ? nullptr : &png;
+  if (o.svgPath.empty()) return runOnce(o, nullptr, pngOut, chip);
   SvgOutput svg;
   if (o.svgPath == "-") {
     // Standard output carries the picture alone; the log, the summary and
@@ -246,7 +242,7 @@ int run(int argc, char** argv) {
             usageLine());
     return EXIT_BAD_INPUT;
   }
-  return runOnce(o, &svg, chip);
+  return runOnce(o, &svg, pngOut, chip);
 }
 
 }  // namespace
