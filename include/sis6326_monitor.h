@@ -62,6 +62,10 @@ typedef struct SiS6326Monitor {
 /* The tolerance, in percent of the bound passed, that X servers allow a line
  * or field rate before they refuse a mode. */
 #define SIS6326_MONITOR_DEFAULT_TOLERANCE 1.0
+/* The most a tolerance can be: a tolerance is a few per cent, never a way
+ * round the range. Every function here that takes a tolerance counts a larger
+ * one as this, and a negative or NaN one as 0 (strict). */
+#define SIS6326_MONITOR_MAX_TOLERANCE 5.0
 
 /* The published presets, a constant table: index 0 up to the count. Name and
  * range text are NULL for an index outside the table. A preset's text is one
@@ -149,8 +153,13 @@ typedef struct SiS6326MonitorFit {
 
 /* Checks a scan against a range. tolerance_percent: how far, as a percentage
  * of the bound it passes, a line or field rate may lie outside its range and
- * still be near (0: strict; lines and polarities have no tolerance). Returns
- * fit->fits; fit may be NULL. */
+ * still be near (0: strict; at most SIS6326_MONITOR_MAX_TOLERANCE; lines and
+ * polarities have no tolerance). Returns fit->fits; fit may be NULL.
+ *
+ * Fails closed: a rate or a range bound that is not a finite number puts its
+ * limit out, a line pair of 0, 0 takes no lines at all, and a range that
+ * SiS6326_CheckMonitorRangeRules refuses takes no scan (the verdict is OUT
+ * whatever the single limits say). */
 int SiS6326_CheckMonitorRange(const SiS6326MonitorRange *range, const SiS6326Scan *scan,
                               double tolerance_percent, SiS6326MonitorFit *fit);
 

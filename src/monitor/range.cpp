@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "monitor/numbers.h"
 #include "monitor/presets.h"
 #include "sis6326_monitor.h"
 #include "timing/timing.h"
@@ -186,6 +187,13 @@ class RangeParser {
 
 // The rules a monitor's range keeps, in field order.
 bool checkRules(const SiS6326MonitorRange& r, Reason& reason) {
+  // Before any comparison (see Finite), and not printed: not every printf
+  // prints a NaN.
+  const double numbers[] = {r.hfreq_min_hz,    r.hfreq_max_hz,    r.vfreq_min_hz,    r.vfreq_max_hz,
+                            r.hfront_porch_us, r.hsync_pulse_us,  r.hback_porch_us,  r.vfront_porch_ms,
+                            r.vsync_pulse_ms,  r.vback_porch_ms};
+  for (int k = 0; k < 10; ++k)
+    if (!Finite(numbers[k])) return reason.failField(k < 4 ? k / 2 : k - 2, "not a finite number");
   auto rates = [&](int i, double lo, double hi, double lowest, double highest, const char* what) {
     if (!(lo >= lowest))
       return reason.failField(i, "%.10g Hz is below %.10g Hz, the lowest %s a monitor takes", lo, lowest, what);

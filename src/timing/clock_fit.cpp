@@ -21,6 +21,7 @@
 #include "clock/clock.h"
 #include "hw/sis.h"
 #include "modes/modes.h"
+#include "monitor/numbers.h"
 #include "sis6326_timing.h"
 #include "timing/timing.h"
 
@@ -117,6 +118,8 @@ extern "C" void SiS6326_ClockFitRange(double* lowest, double* highest) {
 extern "C" int SiS6326_FitClock(double mhz, SiS6326Clock* clock, char* error, size_t error_size) {
   using namespace lowscan;
   const FitTables& f = Tables();
+  // Before any comparison (see Finite), and not printed.
+  if (!Finite(mhz)) return Refuse(error, error_size, "pixel clock: not a finite number of MHz");
   if (!(mhz >= f.lowest))
     return Refuse(error, error_size, "pixel clock %.6f MHz: below the lowest the synthesizer makes (%.6f MHz)",
                   mhz, f.lowest);

@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "monitor/numbers.h"
 #include "sis6326_monitor.h"
 #include "sis6326_timing.h"
 #include "timing/timing.h"
@@ -138,7 +139,7 @@ class Generator {
   Generator(int width, int height, double refresh, const SiS6326MonitorRange& m, double tolerancePercent,
             char* error, size_t size)
       : width_(width), height_(height), refresh_(refresh), m_(m), error_(error), size_(size) {
-    const double t = tolerancePercent > 0 ? tolerancePercent / 100 : 0;
+    const double t = LimitedTolerance(tolerancePercent) / 100;
     hMin_ = m.hfreq_min_hz * (1 - t);
     hMax_ = m.hfreq_max_hz * (1 + t);
     vMin_ = m.vfreq_min_hz * (1 - t);
@@ -150,8 +151,8 @@ class Generator {
     if (height_ < 1) return Refuse(error_, size_, "height %d: must be at least 1 line", height_);
     if (width_ > MAX_REQUEST) return Refuse(error_, size_, "width %d: above %d pixels", width_, MAX_REQUEST);
     if (height_ > MAX_REQUEST) return Refuse(error_, size_, "height %d: above %d lines", height_, MAX_REQUEST);
-    if (!(refresh_ > 0) || !std::isfinite(refresh_))
-      return Refuse(error_, size_, "refresh %g Hz: must be above 0", refresh_);
+    if (!Finite(refresh_)) return Refuse(error_, size_, "refresh: not a finite number of Hz");
+    if (!(refresh_ > 0)) return Refuse(error_, size_, "refresh %g Hz: must be above 0", refresh_);
     if (refresh_ < vMin_)
       return Refuse(error_, size_, "refresh %.4f Hz: below the monitor's lowest field rate %.2f Hz", refresh_,
                     vMin_);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "monitor/numbers.h"
 #include "timing/timing.h"
 
 namespace lowscan {
@@ -31,7 +32,7 @@ bool parseDecimal(std::string_view text, double& value) {
   errno = 0;
   char* end = nullptr;
   value = std::strtod(buf, &end);
-  return errno == 0 && end == buf + text.size() && std::isfinite(value);
+  return errno == 0 && end == buf + text.size() && Finite(value);
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -64,7 +65,9 @@ int CheckAxis(const Axis& a, char* error, size_t size) {
 }  // namespace
 
 int CheckTimingOrder(const SiS6326Timing& t, char* error, size_t size) {
-  // Written so that a NaN clock fails as well.
+  // Before any comparison (see Finite), and not printed: not every printf
+  // prints a NaN.
+  if (!Finite(t.pixel_clock)) return Refuse(error, size, "pixel clock: not a finite number of MHz");
   if (!(t.pixel_clock > 0)) return Refuse(error, size, "pixel clock %g: must be above 0 MHz", t.pixel_clock);
   return CheckAxis({"horizontal", t.h_display, t.h_sync_start, t.h_sync_end, t.h_total}, error, size) &&
          CheckAxis({"vertical", t.v_display, t.v_sync_start, t.v_sync_end, t.v_total}, error, size);

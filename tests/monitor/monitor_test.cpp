@@ -331,4 +331,78 @@ TEST(MonitorFit, AMonitorOfSeveralRangesTakesTheBest) {
   EXPECT_EQ(fit.range, -1);
 }
 
+// The other side of the C API: whatever a host hands over, a scan, a range or
+// a tolerance that is not sound never fits. Labels, not the values, name the
+// cases: not every printf prints a NaN.
+TEST(MonitorFit, HostileValuesAreOut) {
+  const SiS6326MonitorRange arcade = parsed("arcade_15");
+  const SiS6326Scan good{15780, 60, 240, 0, 0, 0};
+  struct Case {
+    const char* what;
+    void (*spoil)(SiS6326Scan&, SiS6326MonitorRange&, double&);
+  };
+  const Case cases[] = {
+      {"NaN line rate", [](SiS6326Scan& s, SiS6326MonitorRange&, double&) { s.line_rate_hz = std::nan(""); }},
+      {"NaN field rate", [](SiS6326Scan& s, SiS6326MonitorRange&, double&) { s.field_rate_hz = std::nan(""); }},
+      {"infinite line rate", [](SiS6326Scan& s, SiS6326MonitorRange&, double&) { s.line_rate_hz = INFINITY; }},
+      {"-infinite field rate", [](SiS6326Scan& s, SiS6326MonitorRange&, double&) { s.field_rate_hz = -INFINITY; }},
+      {"negative line rate", [](SiS6326Scan& s, SiS6326MonitorRange&, double&) { s.line_rate_hz = -15780; }},
+      {"huge line rate", [](SiS6326Scan& s, SiS6326MonitorRange&, double&) { s.line_rate_hz = 1e308; }},
+      {"negative lines", [](SiS6326Scan& s, SiS6326MonitorRange&, double&) { s.active_lines = -240; }},
+      {"no lines on a zero pair", [](SiS6326Scan& s, SiS6326MonitorRange& r, double&) {
+         s.active_lines = 0;
+         r.progressive_lines_min = r.progressive_lines_max = 0;
+       }},
+      {"NaN range minimum", [](SiS6326Scan&, SiS6326MonitorRange& r, double&) { r.hfreq_min_hz = std::nan(""); }},
+      {"NaN range maximum", [](SiS6326Scan&, SiS6326MonitorRange& r, double&) { r.vfreq_max_hz = std::nan(""); }},
+      {"infinite range maximum", [](SiS6326Scan&, SiS6326MonitorRange& r, double&) { r.hfreq_max_hz = INFINITY; }},
+      {"-infinite range minimum", [](SiS6326Scan&, SiS6326MonitorRange& r, double&) { r.vfreq_min_hz = -INFINITY; }},
+      {"huge range maximum", [](SiS6326Scan&, SiS6326MonitorRange& r, double&) { r.hfreq_max_hz = 1e300; }},
+      {"NaN porch", [](SiS6326Scan&, SiS6326MonitorRange& r, double&) { r.hsync_pulse_us = std::nan(""); }},
+      // 24.6 kHz on a 15 kHz monitor: a tolerance cannot widen the range
+      // beyond 5 %, nor a NaN one widen it at all.
+      {"tolerance 60", [](SiS6326Scan& s, SiS6326MonitorRange&, double& t) {
+         s.line_rate_hz = 24597;
+         t = 60;
+       }},
+      {"infinite tolerance", [](SiS6326Scan& s, SiS6326MonitorRange&, double& t) {
+         s.line_rate_hz = 31469;
+         t = INFINITY;
+       }},
+      {"tolerance just past 5 %", [](SiS6326Scan& s, SiS6326MonitorRange&, double& t) {
+         s.line_rate_hz = 16200 * 1.0501;
+         t = 5.02;
+       }},
+      {"NaN tolerance", [](SiS6326Scan& s, SiS6326MonitorRange&, double& t) {
+         s.line_rate_hz = 16201;
+         t = std::nan("");
+       }},
+      {"negative tolerance", [](SiS6326Scan& s, SiS6326MonitorRange&, double& t) {
+         s.line_rate_hz = 16201;
+         t = -10;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SiS6326Scan scan = good;
+    SiS6326MonitorRange range = arcade;
+    double tolerance = 1;
+    c.spoil(scan, range, tolerance);
+    SiS6326MonitorFit fit;
+    EXPECT_EQ(SiS6326_CheckMonitorRange(&range, &scan, tolerance, &fit), 0);
+    EXPECT_EQ(fit.verdict, OUT);
+    EXPECT_EQ(fit.fits, 0);
+    SiS6326Monitor monitor{};
+    monitor.count = 2;
+    monitor.range[0] = range;
+    monitor.range[1] = range;
+    EXPECT_EQ(SiS6326_CheckMonitor(&monitor, &scan, tolerance, &fit), 0);
+    EXPECT_EQ(fit.verdict, OUT);
+  }
+  // The same tolerances within 5 % still take what is near.
+  const SiS6326Scan near{16200 * 1.049, 60, 240, 0, 0, 0};
+  EXPECT_EQ(SiS6326_CheckMonitorRange(&arcade, &near, 5, nullptr), 1);
+  EXPECT_EQ(SiS6326_CheckMonitorRange(&arcade, &near, 60, nullptr), 1);
+}
+
 }  // namespace

@@ -154,7 +154,7 @@ TEST(BuildMode, RefusesWhatTheRegistersCannotHold) {
       {Progressive(2.0, 320, 336, 368, 424, 240, 244, 247, 263), "pixel clock 2.000000 MHz: below the lowest"},
       {Progressive(6.7, 320, 300, 368, 424, 240, 244, 247, 263),
        "horizontal sync start 300: before the display end 320"},
-      {Progressive(std::nan(""), 320, 336, 368, 424, 240, 244, 247, 263), "pixel clock nan: must be above 0 MHz"},
+      {Progressive(0, 320, 336, 368, 424, 240, 244, 247, 263), "pixel clock 0: must be above 0 MHz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -164,6 +164,18 @@ TEST(BuildMode, RefusesWhatTheRegistersCannotHold) {
     EXPECT_EQ(SiS6326_BuildMode(&c.timing, &m, why, sizeof why), 0);
     EXPECT_EQ(std::string(why).rfind(c.error, 0), 0u) << why;
     EXPECT_EQ(m.misc.width, 12345);  // a refused build leaves the mode alone
+  }
+}
+
+// Told by its bits before any comparison, on every FPU (the DOS run under
+// DOSBox's x87 emulation included), and not printed in the reason.
+TEST(BuildMode, RefusesAClockThatIsNotAFiniteNumber) {
+  for (double mhz : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+    const SiS6326Timing t = Progressive(mhz, 320, 336, 368, 424, 240, 244, 247, 263);
+    SiS6326Mode m{};
+    char why[SIS6326_TIMING_ERROR_SIZE] = "";
+    EXPECT_EQ(SiS6326_BuildMode(&t, &m, why, sizeof why), 0);
+    EXPECT_STREQ(why, "pixel clock: not a finite number of MHz");
   }
 }
 

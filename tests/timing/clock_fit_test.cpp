@@ -115,9 +115,7 @@ TEST(ClockFit, OutsideTheSpanIsRefused) {
   const Case cases[] = {
       {std::nextafter(lowest, 0.0), "below the lowest the synthesizer makes (" + std::string(low)},
       {0.0, "below the lowest the synthesizer makes (" + std::string(low)},
-      {std::nan(""), "below the lowest the synthesizer makes (" + std::string(low)},
       {std::nextafter(highest, INFINITY), "above the highest the synthesizer makes (" + std::string(high)},
-      {INFINITY, "above the highest the synthesizer makes (" + std::string(high)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mhz);
@@ -128,6 +126,18 @@ TEST(ClockFit, OutsideTheSpanIsRefused) {
     EXPECT_EQ(text.rfind("pixel clock ", 0), 0u) << text;
     EXPECT_NE(text.find(c.error), std::string::npos) << text;
     EXPECT_EQ(clock.numerator, 7);  // untouched
+  }
+}
+
+// Told by its bits before any comparison, on every FPU (the DOS run under
+// DOSBox's x87 emulation included), and not printed in the reason.
+TEST(ClockFit, AClockThatIsNotAFiniteNumberIsRefused) {
+  for (double mhz : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+    SiS6326Clock clock{7, 7, 7, 7, 7, 7.0};
+    char why[SIS6326_TIMING_ERROR_SIZE] = "";
+    EXPECT_EQ(SiS6326_FitClock(mhz, &clock, why, sizeof why), 0);
+    EXPECT_STREQ(why, "pixel clock: not a finite number of MHz");
+    EXPECT_EQ(clock.numerator, 7);
   }
 }
 

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "24960.00-24960.00 Hz (a single line rate: allow a tolerance)"},
         Refusal{"arcade_15", 0, 240, 60, "width 0: must be at least 1 pixel"},
         Refusal{"arcade_15", 320, -1, 60, "height -1: must be at least 1 line"},
-        Refusal{"arcade_15", 320, 240, NAN, "refresh nan Hz: must be above 0"}));
+        Refusal{"arcade_15", 320, 240, NAN, "refresh: not a finite number of Hz"}));
 
 }  // namespace
 }  // namespace lowscan
