@@ -62,6 +62,25 @@ TEST_F(LowmodeTest, AMonitorRefusalTouchesNothingAndForceSets) {
       {"a timing of one's own with no monitor known", {"--timing", OWN_TIMING}, "",
        "lowmode: refused: 320x240 does not fit generic_15 (no monitor given: the least a monitor takes): "
        "line rate 15802.30 Hz (range 15625.00-15750.00 Hz, +52.30 Hz (+0.332%)); nothing was written"},
+      {"a 24 kHz mode with no monitor known", {"--mode", "512x384"}, "",
+       "lowmode: refused: 512x384 is a 24 kHz class mode, and no monitor is given: without one only 15 kHz class "
+       "modes are set; nothing was written"},
+      {"--24khz with no monitor known", {"--size", "512x384", "--24khz"}, "",
+       "lowmode: refused: 512x384 is a 24 kHz class mode, and no monitor is given: "},
+      {"24 kHz through the widest tolerance", {"--mode", "368x288h", "--monitor", "arcade_15", "--tolerance", "5"}, "",
+       "lowmode: refused: 368x288h does not fit arcade_15: line rate 24597.07 Hz "},
+      {"a profile's monitor in place of the file's", {"--profile", "f"},
+       "[monitor]\npreset = arcade_15_25\n[profile f]\nmonitor = arcade_15\nmode = 512x384\n",
+       "lowmode: refused: 512x384 does not fit arcade_15: line rate "},
+      {"each range of a multi-sync monitor", {"--mode", "640x480i", "--monitor", "arcade_25", "--monitor", "arcade_31"},
+       "",
+       "lowmode: refused: 640x480i does not fit arcade_25 + arcade_31: range 1 (24960.00 Hz): line rate 15780.79 Hz "
+       "(range 24960.00 Hz, -9179.21 Hz (-36.776%)); active lines 480 interlaced (range 768-800, -288 lines); "
+       "range 2 (31400.00-31500.00 Hz): line rate 15780.79 Hz (range 31400.00-31500.00 Hz, -15619.21 Hz "
+       "(-49.743%)); active lines 480 interlaced (range none, +480 lines); nothing was written"},
+      {"a smaller mode than asked", {"--size", "800x600"}, "",
+       "lowmode: refused: asked for 800x600; no mode of that size, so the driver would set 320x240, which is "
+       "smaller; nothing was written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,7 +99,7 @@ TEST_F(LowmodeTest, AMonitorRefusalTouchesNothingAndForceSets) {
     forced.push_back("--force");
     const Outcome set = lowmode(forced);
     EXPECT_EQ(set.status, EXIT_SET) << set.err;
-    EXPECT_THAT(set.firstError(), StartsWith("lowmode: warning: forced past "));
+    EXPECT_THAT(set.firstError(), StartsWith("lowmode: warning: forced"));
     EXPECT_THAT(set.out, HasSubstr(", forced\n"));
     EXPECT_NE(differences(before, registerFile(chip)), "");
     EXPECT_TRUE(stateSaved());
@@ -97,6 +116,18 @@ TEST_F(LowmodeTest, InsideTheToleranceSetsWithOneWarning) {
   EXPECT_THAT(o.out, StartsWith("lowmode: set 320x240 (15 kHz class), progressive: lines 15.802 kHz, fields 60.08 Hz, "));
   EXPECT_THAT(o.out, HasSubstr("; generic_15: near, within the tolerance\n"));
   EXPECT_EQ(chip.timing().hTotal, 424);
+}
+
+// As lowscan-sim says it: the mode is set, the polarity is the monitor's preference.
+TEST_F(LowmodeTest, APolarityTheMonitorDoesNotPreferIsAWarning) {
+  const Outcome o = lowmode({"--mode", "320x240", "--monitor", "m3129"});
+  EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  EXPECT_EQ(o.err,
+            "lowmode: warning: m3129: hsync polarity negative, the monitor prefers positive (a mode generated for it "
+            "uses its polarity)\n"
+            "lowmode: warning: m3129: vsync polarity negative, the monitor prefers positive (a mode generated for it "
+            "uses its polarity)\n");
+  EXPECT_THAT(o.out, HasSubstr("; m3129: fits\n"));
 }
 
 TEST_F(LowmodeTest, RestoreGivesBackTheRegistersOfTheModeBeforeTheFirstSet) {
@@ -198,6 +229,14 @@ TEST_F(LowmodeTest, EachErrorIsOneLineWithAHintAndWritesNothing) {
       {{}, "[profile pac]\nforce = yes\n", EXIT_BAD_INPUT,
        "lowmode: " + ini + ":2: 'force' is not an option a profile can hold"},
       {{}, "[monitor]\npreset = vga\n", EXIT_BAD_INPUT, "lowmode: " + ini + ":2: --monitor: "},
+      // A tolerance is a few per cent, never a way round the monitor.
+      {{"--mode", "368x288h", "--monitor", "arcade_15", "--tolerance", "60"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: --tolerance: 60 is out of range (0 to 5); to set a mode outside the monitor's range, give lowmode "
+       "--force"},
+      {{"--mode", "368x288h"}, "[monitor]\npreset = arcade_15\ntolerance = 100\n", EXIT_BAD_INPUT,
+       "lowmode: " + ini + ":3: --tolerance: 100 is out of range (0 to 5); "},
+      {{"--profile", "f"}, "[profile f]\nmonitor = arcade_15\ntolerance = 5.5\n", EXIT_BAD_INPUT,
+       "lowmode: " + ini + ":3: --tolerance: 5.5 is out of range (0 to 5); "},
       {{"--selector", "93"}, nullptr, EXIT_REFUSED, "lowmode: no mode fits the request; nothing was written"},
   };
   for (const Case& c : cases) {

@@ -743,8 +743,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{{"--center-x", "12abc"}, "--center-x: '12abc' is not a whole number"},
         BadInput{{"--center-y", "99999999999"}, "--center-y: 99999999999 is out of range (-2147483648 to 2147483647)"},
         BadInput{{"--args", "-1"}, "--args: -1 is out of range (0 to 99)"},
-        BadInput{{"--tolerance", "-1"}, "--tolerance: -1 is out of range (0 to 100)"},
-        BadInput{{"--monitor", "pal", "--tolerance", "1e3"}, "--tolerance: 1e3 is out of range (0 to 100)"},
+        BadInput{{"--tolerance", "-1"},
+                 "--tolerance: -1 is out of range (0 to 5); to set a mode outside the monitor's range, give "
+                 "lowmode --force"},
+        BadInput{{"--monitor", "pal", "--tolerance", "5.01"},
+                 "--tolerance: 5.01 is out of range (0 to 5); to set a mode outside the monitor's range, give "
+                 "lowmode --force"},
         BadInput{{"--monitor", "pal", "--tolerance", "0x1"}, "--tolerance: '0x1' is not a percentage"},
         BadInput{{"--mode", "123x45"}, "--mode: no catalogue mode is named '123x45' (see lowscan-sim --list)"},
         BadInput{{"--size", "320x240", "--mode", "640x480i"}, "--size and --mode both request the mode; give one"},

@@ -218,7 +218,11 @@ void applyTolerance(const std::string& text, ModeOptions& o) {
   if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos ||
       end != text.c_str() + text.size() || errno != 0 || !std::isfinite(v))
     fail("--tolerance: '" + shown(text) + "' is not a percentage");
-  if (v < 0 || v > 100) fail("--tolerance: " + shown(text) + " is out of range (0 to 100)");
+  // A few per cent, as X servers allow: a wider one would switch the
+  // monitor's protection off. Going past the monitor is what --force is for.
+  if (v < 0 || v > SIS6326_MONITOR_MAX_TOLERANCE)
+    fail("--tolerance: " + shown(text) + " is out of range (0 to " + std::to_string(int(SIS6326_MONITOR_MAX_TOLERANCE)) +
+         "); to set a mode outside the monitor's range, give lowmode --force");
   o.tolerancePercent = v;
 }
 
@@ -513,11 +517,12 @@ std::vector<ProfileOption> mergedProfile(const std::vector<ProfileOption>& held,
   return profileOptions(profileThenCommandLine(Profile{"", 0, held}, given));
 }
 
-void applyConfigMonitor(const Config& config, const std::vector<Given>& commandLine, ModeOptions& options) {
-  // The file's tolerance goes with the file's monitor.
-  if (!config.monitor || isGiven(commandLine, OPT_MONITOR)) return;
+void applyConfigMonitor(const Config& config, const std::vector<Given>& given, ModeOptions& options) {
+  // A monitor given, by a profile or the command line, replaces the file's;
+  // the file's tolerance goes with the file's monitor.
+  if (!config.monitor || isGiven(given, OPT_MONITOR)) return;
   applyMonitor(config.monitor->text, options);
-  if (config.tolerance && !isGiven(commandLine, OPT_TOLERANCE)) applyTolerance(config.tolerance->text, options);
+  if (config.tolerance && !isGiven(given, OPT_TOLERANCE)) applyTolerance(config.tolerance->text, options);
 }
 
 std::string profilesText(const Config& config) {
@@ -564,7 +569,7 @@ bool useConfig(const Surroundings& where, const std::vector<Given>& commandLine,
       options.host.infoOnly = reportOnly;
       for (const Given& g : use.merged) applyOption(g, options);
     }
-    applyConfigMonitor(use.config, commandLine, options);
+    applyConfigMonitor(use.config, use.merged, options);
   } catch (const OptionFailure& f) {
     use.error = f.message;
     return false;

@@ -171,8 +171,9 @@ std::vector<ProfileOption> profileOptions(const std::vector<Given>& given);
 // given options over it (a mode request replaces its request).
 std::vector<ProfileOption> mergedProfile(const std::vector<ProfileOption>& held, const std::vector<Given>& given);
 
-// The monitor and tolerance of [monitor], where the command line gives none.
-void applyConfigMonitor(const Config& config, const std::vector<Given>& commandLine, ModeOptions& options);
+// The monitor and tolerance of [monitor], where the options given (a
+// profile's, then the command line's) name no monitor.
+void applyConfigMonitor(const Config& config, const std::vector<Given>& given, ModeOptions& options);
 
 // The profiles of a config, as --profiles lists them.
 std::string profilesText(const Config& config);
@@ -180,8 +181,8 @@ std::string profilesText(const Config& config);
 // lowscan.ini put to use, for options already applied from commandLine: the
 // file is read where --config and the surroundings say (a file not named
 // need not exist), --profile's options go under the command line's (options
-// is then applied anew from merged), and [monitor] applies where the command
-// line names no monitor. False with a one-line error and a hint.
+// is then applied anew from merged), and [monitor] applies where neither the
+// profile nor the command line names a monitor. False with a one-line error and a hint.
 struct ConfigUse {
   Config config;
   std::vector<Given> merged;  // the profile's options, then the command line's

@@ -52,6 +52,8 @@ constexpr OptionSpec OWN_OPTIONS[] = {
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
 constexpr const char* LEAST_MONITOR = "generic_15";  // the most forgiving consumer range
+// The line-rate class set without a monitor known, as identifyMode names it.
+constexpr const char* FIFTEEN_KHZ_CLASS = "15 kHz";
 // The chip's centring steps: a character (8 pixels) and a line.
 constexpr int CENTRE_STEP_X = 8, CENTRE_STEP_Y = 1;
 constexpr const char* DEFAULT_ADJUST_PROFILE = "adjusted";
@@ -90,7 +92,7 @@ const char* helpText() {
          "                           arcade_15ex ntsc pal arcade_25 ...) or the 14-field\n"
          "                           form; a mode outside it is refused\n"
          "  --tolerance PERCENT      how far a rate may lie outside the range and still be\n"
-         "                           set, with a warning (default 1; 0: strict)\n"
+         "                           set, with a warning (default 1, at most 5; 0: strict)\n"
          "  --force                  set the mode even where the monitor refuses it\n"
          "Profiles (lowscan.ini):\n"
          "  --profile NAME           the options of [profile NAME]; options given here\n"
@@ -124,11 +126,14 @@ const char* helpText() {
          "  -h, --help, /?           show this help\n"
          "  --version                show the version\n"
          "\n"
-         "Without a monitor (no --monitor, no [monitor] in lowscan.ini) a catalogue\n"
-         "mode is set, a timing of your own only inside generic_15.\n"
+         "Without a monitor (no --monitor, no [monitor] in lowscan.ini) a 15 kHz class\n"
+         "catalogue mode is set; a 24 kHz class mode, or a timing of your own outside\n"
+         "generic_15, needs --force. A mode smaller than the size asked for needs\n"
+         "--force too.\n"
          "\n"
-         "Exit status: 0 set; 1 refused by the monitor, or no mode fits, or no chip;\n"
-         "2 bad input or a bad file (nothing is written to the chip).\n";
+         "Exit status: 0 set; 1 refused by the monitor, or no mode fits, or a smaller\n"
+         "mode than asked, or no chip; 2 bad input or a bad file (nothing is written\n"
+         "to the chip).\n";
 }
 
 std::string format(const char* fmt, double v) {
@@ -146,6 +151,30 @@ std::string limitsJudged(const MonitorCheck& check, int verdict) {
     if (l.verdict == verdict)
       text += (text.empty() ? "" : "; ") + l.limit + " " + l.measured + " (range " + l.range +
               (l.distance == "-" ? "" : ", " + l.distance) + ")";
+  return text;
+}
+
+// Why a signal is out of a monitor: the limits out of range, and for a
+// monitor of several ranges those of each range, each range named by its line
+// rates: "range 1 (15625.00-16200.00 Hz): line rate ...; range 2 (24960.00
+// Hz): ...".
+std::string whyOut(const Monitor& monitor, const Signal& signal, const MonitorCheck& check, double tolerance) {
+  const SiS6326Monitor& ranges = monitor.ranges;
+  if (ranges.count <= 1) return limitsJudged(check, SIS6326_VERDICT_OUT);
+  std::string text;
+  for (int i = 0; i < ranges.count; ++i) {
+    Monitor one;
+    one.ranges.count = 1;
+    one.ranges.range[0] = ranges.range[i];
+    const MonitorCheck c = checkMonitor(one, signal, tolerance);
+    const SiS6326MonitorRange& r = ranges.range[i];
+    const std::string rates = r.hfreq_min_hz == r.hfreq_max_hz
+                                  ? format("%.2f Hz", r.hfreq_min_hz)
+                                  : format("%.2f", r.hfreq_min_hz) + "-" + format("%.2f Hz", r.hfreq_max_hz);
+    const std::string out = limitsJudged(c, SIS6326_VERDICT_OUT);
+    text += (text.empty() ? "" : "; ") + std::string("range ") + std::to_string(i + 1) + " (" + rates +
+            "): " + (out.empty() ? "near, within the tolerance" : out);
+  }
   return text;
 }
 
@@ -199,9 +228,11 @@ class Session {
     std::string text;      // "arcade_15: fits"
     std::string refusal;   // "refused: ... does not fit ...: ..."
     std::string hint;
-    std::string warning;   // forced or tolerated
+    std::vector<std::string> warnings;  // forced, tolerated, a polarity the monitor does not prefer
   };
-  Verdict judge(const Signal& signal, const std::string& name, bool custom);
+  Verdict judge(const RunRecord& run, const Signal& signal, const std::string& name, bool custom);
+  Verdict judgeMonitor(const std::optional<Monitor>& monitor, double tolerance, const Signal& signal,
+                       const std::string& name);
 
   int restore();
   int resident();
@@ -392,7 +423,7 @@ int Session::resident() {
     try {
       for (const Given& g : request) applyOption(g, m.options);
       checkModeRequest(request);
-      applyConfigMonitor(config_, given_, m.options);
+      applyConfigMonitor(config_, request, m.options);
       finishModeOptions(m.options, request);
     } catch (const OptionFailure& f) {
       e.reason = profile ? "profile '" + l.value + "': " + safeMessage(f.message)
@@ -434,13 +465,14 @@ int Session::resident() {
     }
     const Signal signal = measureSignal(run.after);
     const std::string name = signalName(signal);
-    const Verdict v = judge(signal, name, custom != nullptr);
+    const Verdict v = judge(run, signal, name, custom != nullptr);
     if (v.refused) {
       std::fprintf(c_.err, "lowmode: %s: %s; not recorded\n", which.c_str(), v.refusal.c_str());
       ++left;
       continue;
     }
-    if (!v.warning.empty()) std::fprintf(c_.err, "lowmode: warning: %s: %s\n", which.c_str(), v.warning.c_str());
+    for (const std::string& w : v.warnings)
+      std::fprintf(c_.err, "lowmode: warning: %s: %s\n", which.c_str(), w.c_str());
     if (table.monitor.empty() && monitor_) {
       for (const std::string& text : monitor_->given) table.monitor += (table.monitor.empty() ? "" : "; ") + text;
     }
@@ -518,9 +550,9 @@ int Session::set() {
   const Signal signal = measureSignal(run.after);
   const std::string name = signalName(signal);
 
-  const Verdict v = judge(signal, name, custom != nullptr);
+  const Verdict v = judge(run, signal, name, custom != nullptr);
   if (v.refused) return fail(EXIT_REFUSED, v.refusal + "; nothing was written", v.hint);
-  if (!v.warning.empty()) std::fprintf(c_.err, "lowmode: warning: %s\n", v.warning.c_str());
+  for (const std::string& w : v.warnings) std::fprintf(c_.err, "lowmode: warning: %s\n", w.c_str());
   const std::string& verdict = v.text;
 
   // The real chip: in the VESA mode asked for, found, its registers saved,
@@ -591,7 +623,8 @@ int Session::set() {
   return EXIT_SET;
 }
 
-Session::Verdict Session::judge(const Signal& signal, const std::string& name, bool custom) {
+Session::Verdict Session::judge(const RunRecord& run, const Signal& signal, const std::string& name,
+                                bool custom) {
   const bool force = given(OPT_FORCE);
   std::optional<Monitor> monitor = options_.monitor;
   double tolerance = options_.tolerancePercent;
@@ -604,32 +637,71 @@ Session::Verdict Session::judge(const Signal& signal, const std::string& name, b
   }
   monitor_ = monitor;
   tolerance_ = tolerance;
+  // Not the mode the host asked for, however well it fits: lowscan-sim's rule.
+  if (smallerThanAsked(run, signal)) {
+    const std::string asked = std::to_string(run.choice.askedWidth) + "x" + std::to_string(run.choice.askedHeight);
+    if (!force) {
+      Verdict v;
+      v.refused = true;
+      v.refusal = "refused: asked for " + asked + "; no mode of that size, so the driver would set " + name +
+                  ", which is smaller";
+      v.hint = "'lowscan-sim --list' shows the catalogue's modes; --force sets " + name + " anyway.";
+      return v;
+    }
+    Verdict v = judgeMonitor(monitor, tolerance, signal, name);
+    v.warnings.insert(v.warnings.begin(), "forced: " + name + " is smaller than the " + asked + " asked for");
+    v.text += "; smaller than asked, forced";
+    return v;
+  }
+  return judgeMonitor(monitor, tolerance, signal, name);
+}
+
+// The monitor's part of the verdict: the monitor given, or none.
+Session::Verdict Session::judgeMonitor(const std::optional<Monitor>& monitor, double tolerance, const Signal& signal,
+                                       const std::string& name) {
+  const bool force = given(OPT_FORCE);
   Verdict v;
-  v.text = "no monitor given, a catalogue mode";
-  if (!monitor) return v;
+  if (!monitor) {
+    // With no monitor known, the tube is taken to be a 15 kHz one.
+    const std::string lineClass = identifyMode(signal).lineClass;
+    if (lineClass == FIFTEEN_KHZ_CLASS) {
+      v.text = "no monitor given, a catalogue mode";
+      return v;
+    }
+    const std::string what =
+        name + (lineClass.empty() ? " is not a 15 kHz class mode" : " is a " + lineClass + " class mode");
+    if (!force) {
+      v.refused = true;
+      v.refusal = "refused: " + what + ", and no monitor is given: without one only 15 kHz class modes are set";
+      v.hint = "Give your monitor with --monitor (or in lowscan.ini), or --force to set it anyway.";
+      return v;
+    }
+    v.warnings.push_back("forced without a monitor: " + what);
+    v.text = "no monitor given, forced";
+    return v;
+  }
   const std::string monitorName = monitor->name();
   const MonitorCheck check = checkMonitor(*monitor, signal, tolerance);
-  const std::string outside = limitsJudged(check, SIS6326_VERDICT_OUT);
   if (!check.fits() && !force) {
     const std::string whose = options_.monitor ? "" : " (no monitor given: the least a monitor takes)";
     v.refused = true;
-    v.refusal = "refused: " + name + " does not fit " + monitorName + whose + ": " + outside;
+    v.refusal = "refused: " + name + " does not fit " + monitorName + whose + ": " +
+                whyOut(*monitor, signal, check, tolerance);
     v.hint = options_.monitor ? "Give the monitor's real range with --monitor, or --force to set it anyway."
                               : "Give your monitor with --monitor (or in lowscan.ini), or --force.";
     return v;
   }
   if (!check.fits()) {
-    v.warning = "forced past " + monitorName + ": " + outside;
+    v.warnings.push_back("forced past " + monitorName + ": " + whyOut(*monitor, signal, check, tolerance));
     v.text = monitorName + ": out (" + check.notFitting() + "), forced";
-    return v;
-  }
-  const std::string tolerated = limitsJudged(check, SIS6326_VERDICT_NEAR);
-  if (!tolerated.empty()) {
-    v.warning = "outside " + monitorName + " within the " + format("%g", tolerance) + "% tolerance: " + tolerated;
+  } else if (const std::string tolerated = limitsJudged(check, SIS6326_VERDICT_NEAR); !tolerated.empty()) {
+    v.warnings.push_back("outside " + monitorName + " within the " + format("%g", tolerance) +
+                         "% tolerance: " + tolerated);
     v.text = monitorName + ": near, within the tolerance";
   } else {
     v.text = monitorName + ": fits";
   }
+  for (const std::string& w : check.warnings) v.warnings.push_back(monitorName + ": " + w);
   return v;
 }
 
@@ -651,7 +723,7 @@ bool Session::rehearse(const HostSettings& host, Judgement& j) {
   j.verdict = "no monitor given";
   if (!monitor_) return true;
   const MonitorCheck check = checkMonitor(*monitor_, j.signal, tolerance_);
-  j.outside = limitsJudged(check, SIS6326_VERDICT_OUT);
+  j.outside = whyOut(*monitor_, j.signal, check, tolerance_);
   j.fits = check.fits();
   j.verdict = monitor_->name() + (j.fits ? ": fits" : ": out, forced");
   return j.fits || given(OPT_FORCE);

@@ -10,8 +10,9 @@ namespace lowscan::tool {
 
 namespace {
 
-// Tolerances beyond this are not worth suggesting: X servers allow about 1 %.
-constexpr double MAX_SUGGESTED_TOLERANCE = 5.0;
+// Tolerances beyond the most a tolerance can be are not suggested: X servers
+// allow about 1 %.
+constexpr double MAX_SUGGESTED_TOLERANCE = SIS6326_MONITOR_MAX_TOLERANCE;
 // Presets named in a hint, at most.
 constexpr int SUGGESTED_PRESETS = 4;
 

@@ -213,7 +213,7 @@ const char* helpText() {
          "                           ';' or repeated --monitor make a multi-sync monitor\n"
          "                           that takes a signal fitting any one of them\n"
          "  --tolerance PERCENT      how far a rate may lie outside the monitor's range\n"
-         "                           and still be near (default 1; 0: strict)\n"
+         "                           and still be near (default 1, at most 5; 0: strict)\n"
          "  --svg FILE               draw the timing and the raster into FILE, replaced\n"
          "                           whole at the end of the run; '-': to standard output,\n"
          "                           and everything else the run prints to standard error\n"
