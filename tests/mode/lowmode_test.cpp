@@ -347,29 +347,52 @@ namespace {
 
 constexpr const char* RIGHT = "\x1b[C";
 constexpr const char* LEFT = "\x1b[D";
+constexpr const char* UP = "\x1b[A";
 constexpr const char* DOWN = "\x1b[B";
 
-// A scripted session at the cabinet: two steps right, one down, Enter. Each
-// step sets the mode again (the preview shows the picture 8 pixels sooner
-// after sync per step), a third step right is past what the blanking allows
-// and refused with a beep, and Enter saves the offsets into the profile.
-TEST_F(LowmodeTest, AdjustMovesByTheChipsStepsAndEnterSavesTheOffsets) {
+// A scripted session at the cabinet in 320x240, whose sync has 10 pixels of
+// room earlier: right, right again (the driver applies 10 of the 16 pixels
+// asked, and that is what the line shows), a third right that cannot move
+// the sync and is refused with a beep, up, Enter. The picture follows the
+// arrows; each step moves the sync alone (no mode set, no interrupt mask),
+// and Enter saves the shifts applied.
+TEST_F(LowmodeTest, AdjustMovesThePictureTheWayOfTheArrowAndSavesTheShiftsApplied) {
   const std::string preview = dir + "/preview.png";
-  keys = std::string(RIGHT) + RIGHT + RIGHT + DOWN + "\n";
+  const Outcome uncentred = lowmode({"--size", "320x240", "--pattern", "grid"});
+  ASSERT_EQ(uncentred.status, 0) << uncentred.err;
+  const ModelTiming base = chip.timing();
+  const int corner = [&] {  // the grid's top left corner, on the line the picture starts
+    const ModelFrame f = chip.scanOut();
+    for (int x = 0; x < f.width; ++x)
+      if (f.at(x, 14) == 0xFFFFFFu) return x;
+    return -1;
+  }();
+  ASSERT_GE(corner, 0);
+  ASSERT_EQ(lowmode({"--restore"}).status, 0);
+
+  keys = std::string(RIGHT) + RIGHT + RIGHT + UP + "\n";
+  const uint64_t masks = chip.maskCount();
   const Outcome o = lowmode({"--size", "320x240", "--monitor", "arcade_15", "--pattern", "grid", "--adjust",
                              "--save", "cab", "--preview", preview});
   ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(chip.maskCount(), masks + 1) << "one mode set; the steps only centre";
   const std::vector<std::string> lines = test::splitLines(o.out);
   const std::vector<std::string> steps(lines.end() - 6, lines.end());
   EXPECT_EQ(steps, (std::vector<std::string>{
                        "lowmode: center_x 0, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
-                       "lowmode: center_x 8, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
-                       "lowmode: center_x 16, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
-                       "\alowmode: refused: center_x 24, center_y 0: the sync cannot move further that way",
-                       "lowmode: center_x 16, center_y 1: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
-                       "lowmode: saved center-x 16, center-y 1 in profile 'cab' of " + iniPath()}));
+                       "lowmode: center_x -8, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
+                       "lowmode: center_x -10, center_y 0: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
+                       "\alowmode: refused: center_x -18, center_y 0: the sync cannot move further that way",
+                       "lowmode: center_x -10, center_y 1: lines 15.781 kHz, fields 60.00 Hz; arcade_15: fits",
+                       "lowmode: saved center-x -10, center-y 1 in profile 'cab' of " + iniPath()}));
+  const ModelTiming t = chip.timing();
+  EXPECT_EQ(t.hSyncStart, base.hSyncStart - 10);
+  EXPECT_EQ(t.vSyncStart, base.vSyncStart + 1);
+  // The picture, counted from the end of sync as the tube sweeps, starts a
+  // character later (the sync end keeps whole characters) and a line sooner.
   const ModelFrame f = chip.scanOut();
-  EXPECT_EQ(f.at(16, 13), 0xFFFFFFu) << "the grid's corner, 16 pixels and a line sooner after sync";
+  EXPECT_EQ(f.at(corner + 16, 13), 0xFFFFFFu) << "the grid's corner, right and up";
+  EXPECT_NE(f.at(corner + 15, 13), 0xFFFFFFu);
   picture::Image shown;
   std::string why;
   if (picture::readPng(preview, shown, why, 1u << 22)) {
@@ -384,8 +407,26 @@ TEST_F(LowmodeTest, AdjustMovesByTheChipsStepsAndEnterSavesTheOffsets) {
   EXPECT_TRUE(differences(adjusted, registerFile(chip)).empty());
 }
 
-TEST_F(LowmodeTest, EscapeOrTheEndOfTheKeysPutsTheChipBackAndSavesNothing) {
-  for (const std::string& script : {std::string(RIGHT) + DOWN + "\x1b", std::string(LEFT)}) {
+// The skew key steps SR12 bits 7-5 round 0..7, the rest of the chip as it
+// was; the next arrow writes the skew its centring needs again.
+TEST_F(LowmodeTest, TheSkewKeyStepsTheSkewAndAnArrowPutsItBack) {
+  keys = std::string("sss") + LEFT + "ssssssss" + "\n";
+  const Outcome o = lowmode({"--mode", "512x480i", "--pattern", "grid", "--adjust", "--save", "k"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> skews;
+  for (const std::string& l : test::splitLines(o.out))
+    if (l.rfind("lowmode: skew ", 0) == 0) skews.push_back(l.substr(14, 1));
+  // 512x480i's own skew is 7; 8 pixels later keeps it.
+  EXPECT_EQ(skews, (std::vector<std::string>{"0", "1", "2", "0", "1", "2", "3", "4", "5", "6", "7"}));
+  EXPECT_THAT(o.out, HasSubstr("lowmode: skew 0 of 0-7: does the grid move by 1 pixel or by 8 (a character) at "
+                               "each step? Arrows and Enter put the skew back\n"));
+  EXPECT_EQ(chip.seq(0x12) >> 5, 7) << "Enter put the skew back";
+  EXPECT_THAT(o.out, HasSubstr("lowmode: saved center-x 8, center-y 0 in profile 'k'"));
+}
+
+TEST_F(LowmodeTest, EscapeQOrTheEndOfTheKeysPutsTheChipBackAndSavesNothing) {
+  for (const std::string& script :
+       {std::string(RIGHT) + DOWN + "\x1b", std::string(LEFT), std::string(DOWN) + "s" + "q" + RIGHT}) {
     const test::RegisterFile before = registerFile(chip);
     keys = script;
     const Outcome o = lowmode({"--size", "320x240", "--adjust"});
@@ -394,6 +435,33 @@ TEST_F(LowmodeTest, EscapeOrTheEndOfTheKeysPutsTheChipBackAndSavesNothing) {
     EXPECT_TRUE(differences(before, registerFile(chip)).empty()) << "every register as it was";
     EXPECT_FALSE(stateSaved());
     EXPECT_NE(access(iniPath().c_str(), F_OK), 0) << "no profile saved";
+  }
+}
+
+}  // namespace
+}  // namespace lowscan::tool
+
+namespace lowscan::tool {
+namespace {
+
+// The pattern fills the mode's picture, whichever way the mode was asked for.
+TEST_F(LowmodeTest, ThePatternIsDrawnAtTheModesSize) {
+  const struct {
+    std::vector<std::string> words;
+    const char* drawn;
+  } cases[] = {
+      {{"--mode", "320x240"}, "(320 x 240)"},
+      {{"--generate", "384x224@59.637405", "--monitor", "arcade_15"}, "(384 x 224)"},
+      {{"--timing", OWN_TIMING, "--monitor", "arcade_15"}, "(320 x 240)"},
+      {{"--generate", "512x448@60.0988", "--monitor", "arcade_15"}, "(512 x 448)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--pattern", "grid"});
+    const Outcome o = lowmode(words);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_THAT(o.out, HasSubstr(std::string("lowmode: pattern drawn into the host's picture ") + c.drawn));
+    ASSERT_EQ(lowmode({"--restore"}).status, 0);
   }
 }
 

@@ -10,12 +10,34 @@
 
 namespace lowscan::tool {
 
-enum class Key { Left, Right, Up, Down, Enter, Escape, Other, End };
+// Escape also stands for q, which quits as Esc does; Skew for s.
+enum class Key { Left, Right, Up, Down, Enter, Escape, Skew, Other, End };
 
-// Bytes as a terminal sends them: ESC [ A..D (or ESC O A..D) for the arrows,
-// CR or LF for Enter, a lone ESC (followed by anything else, or by the end)
-// for Escape. End: no more bytes.
-Key readTerminalKey(FILE* in);
+// How long the rest of an escape sequence may take: a terminal sends an
+// arrow's three bytes at once, so an ESC with nothing after it for this long
+// is the Esc key itself.
+inline constexpr int ESCAPE_SEQUENCE_MS = 100;
+
+// Keys from the bytes a terminal sends: ESC [ A..D (or ESC O A..D) for the
+// arrows, CR or LF for Enter, q or Q and a lone ESC (followed by anything
+// else, by the end, or by nothing within the wait) for Escape, s or S for
+// Skew. End: no more bytes. A stream with a descriptor (a terminal, a pipe)
+// is read byte by byte through it, so that nothing waits in a buffer while
+// the wait runs; any other stream through stdio, where all its bytes are
+// already there.
+class TerminalKeys {
+ public:
+  explicit TerminalKeys(FILE* in, int escapeWaitMs = ESCAPE_SEQUENCE_MS);
+  Key next();
+
+ private:
+  static constexpr int NONE = -2, TIMEOUT = -3;
+  int byte(bool wait);  // a byte, EOF at the end, TIMEOUT after the wait
+  FILE* in_;
+  int fd_;
+  int waitMs_;
+  int pending_ = NONE;  // the byte after a lone ESC, for the next key
+};
 
 // INT 16h, AH = 00h through the platform: the scan code in AH names the key.
 // End when the platform has no BIOS keyboard.

@@ -10,7 +10,9 @@
 #include "common/chip_state.h"
 #include "common/ini.h"
 #include "common/options.h"
+#include "crtc/crtc.h"
 #include "entry/settings.h"
+#include "hw/sis.h"
 #include "lowscan/platform.h"
 #include "mode/keys.h"
 #include "modes/modes.h"
@@ -107,12 +109,13 @@ const char* helpText() {
          "                           (101, 103, 111, 112) or WIDTHxHEIGHTxBITS (800x600x8)\n"
          "  --pattern NAME           then draw grid, bars, circles or solid into the\n"
          "                           host's picture on the screen\n"
-         "  --adjust                 then centre the picture by keys: left and right move\n"
-         "                           it by 8 pixels, up and down by a line, the mode set\n"
-         "                           again each time (a move outside the monitor is\n"
-         "                           refused); Enter saves center-x and center-y into the\n"
-         "                           --save NAME or --profile NAME profile (else\n"
-         "                           'adjusted'), Esc puts the chip back as it was\n"
+         "  --adjust                 then centre the picture by keys: the arrows move it\n"
+         "                           by 8 pixels or a line that way, only the sync moved\n"
+         "                           each time (a move outside the monitor is refused);\n"
+         "                           s steps the horizontal skew 0-7 on the chip; Enter\n"
+         "                           saves center-x and center-y into the --save NAME or\n"
+         "                           --profile NAME profile (else 'adjusted'), Esc or q\n"
+         "                           puts the chip back as it was\n"
          "  --preview FILE           with --adjust on the simulated chip: the picture the\n"
          "                           tube shows, as a PNG, after every step\n"
          "Other:\n"
@@ -219,7 +222,7 @@ class Session {
   bool rehearse(const HostSettings& host, Judgement& j);
   int adjust();
   void preview();
-  Key nextKey();
+  void stepSkew();
 
   // The monitor's verdict on a rehearsed signal, or without a monitor
   // generic_15's for a timing of the user's own; sets monitor_ and tolerance_.
@@ -711,7 +714,10 @@ bool Session::rehearse(const HostSettings& host, Judgement& j) {
   SiS6326Model rehearsal(chipConfig(false));
   std::string why;
   if (!options_.vbe.empty()) picture::setVesaMode(rehearsal, options_.vbe, why);
+  // The driver's saved mode state is the real chip's: the rehearsal leaves it so.
+  const SavedModeState chipState = savedModeState();
   const RunRecord run = runDriver(rehearsal, host, 0, {}, nullptr, options_.customMode());
+  restoreSavedModeState(chipState);
   if (!run.modeSet()) {
     j.fits = false;
     j.outside = "no mode fits";
@@ -729,12 +735,20 @@ bool Session::rehearse(const HostSettings& host, Judgement& j) {
   return j.fits || given(OPT_FORCE);
 }
 
-Key Session::nextKey() {
-#if defined(__DJGPP__)
-  return readBiosKey(platform());
-#else
-  return readTerminalKey(c_.in);
-#endif
+// One step of the horizontal skew (SR12 bits 7-5, 0..7 and round again) on
+// the chip, the sync registers otherwise as the centring left them. Public
+// sources do not say whether a step is a pixel or a character: what the tube
+// shows on the grid answers it.
+void Session::stepSkew() {
+  errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
+  const int skew = (GetHorizontalSkew() + 1) % (int(sis::SR12_HSKEW.max) + 1);
+  SetHorizontalSkew(skew);
+  errorlog = nullptr;
+  std::fprintf(c_.out,
+               "lowmode: skew %d of 0-%d: does the grid move by 1 pixel or by 8 (a character) at each step? "
+               "Arrows and Enter put the skew back\n",
+               skew, int(sis::SR12_HSKEW.max));
+  std::fflush(c_.out);
 }
 
 // With --preview on the simulated chip: what the tube shows now.
@@ -754,35 +768,72 @@ void Session::preview() {
   std::fprintf(c_.err, "lowmode: warning: --preview: %s\n", safeMessage(why).c_str());
 }
 
-// Interactive centring: each arrow key moves the sync by the chip's step and
-// sets the mode again; a setting the monitor refuses is never set.
+// Interactive centring: each arrow key moves the picture by the chip's step,
+// rehearsed first and judged against the monitor (a setting it refuses is
+// never made), then made on the chip by moving the sync pulses alone. The
+// shift kept, shown and saved is the one the driver applies.
 int Session::adjust() {
   HostSettings host = options_.host;
-  Judgement now;
+  // Where the mode itself puts the pulses: the applied shift is measured from it.
+  HostSettings uncentred = host;
+  uncentred.centerX = uncentred.centerY = 0;
+  Judgement base, now;
+  rehearse(uncentred, base);
   rehearse(host, now);
+  auto applied = [&](const Judgement& j, HostSettings& h) {
+    h.centerX = j.signal.chip.hSyncStart - base.signal.chip.hSyncStart;
+    h.centerY = j.signal.chip.vSyncStart - base.signal.chip.vSyncStart;
+  };
+  applied(now, host);
   auto status = [&](const Judgement& j) {
     std::fprintf(c_.out, "lowmode: center_x %d, center_y %d: lines %s kHz, fields %s Hz; %s\n", host.centerX,
                  host.centerY, format("%.3f", j.signal.lineRateHz / 1000).c_str(),
                  format("%.2f", j.signal.fieldRateHz).c_str(), j.verdict.c_str());
     std::fflush(c_.out);
   };
-  std::fprintf(c_.out, "lowmode: adjusting: arrows move the picture, Enter saves, Esc puts the old mode back\n");
+  std::fprintf(c_.out,
+               "lowmode: adjusting: arrows move the picture, s steps the skew, Enter saves, Esc or q puts the old "
+               "mode back\n");
   status(now);
   preview();
   RawTerminal raw(c_.in);
+  [[maybe_unused]] TerminalKeys keys(c_.in);
+  bool skewed = false;  // the skew stepped since the centring last wrote it
+  auto centre = [&](const HostSettings& h) {
+    errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
+    const int result = SiS6326_SetCentre(h.centerX, h.centerY);
+    errorlog = nullptr;
+    skewed = false;
+    return result == 1;
+  };
+  // Written again as the mode set left them, which makes the driver take the
+  // mode's own pulses as its base now, before the skew key can move one.
+  if (!centre(options_.host))
+    return fail(EXIT_REFUSED, "the driver did not centre the mode", "'lowmode --restore' puts the saved mode back.");
   for (;;) {
-    const Key key = nextKey();
+#if defined(__DJGPP__)
+    const Key key = readBiosKey(platform());
+#else
+    const Key key = keys.next();
+#endif
     if (key == Key::Escape || key == Key::End) {
       std::fprintf(c_.out, "lowmode: adjusting ended without saving\n");
       return restore();
     }
     if (key == Key::Enter) break;
+    if (key == Key::Skew) {
+      stepSkew();
+      skewed = true;
+      preview();
+      continue;
+    }
+    // The picture moves against the sync: a later pulse puts it further left or up.
     HostSettings next = host;
     switch (key) {
-      case Key::Left: next.centerX -= CENTRE_STEP_X; break;
-      case Key::Right: next.centerX += CENTRE_STEP_X; break;
-      case Key::Up: next.centerY -= CENTRE_STEP_Y; break;
-      case Key::Down: next.centerY += CENTRE_STEP_Y; break;
+      case Key::Left: next.centerX += CENTRE_STEP_X; break;
+      case Key::Right: next.centerX -= CENTRE_STEP_X; break;
+      case Key::Up: next.centerY += CENTRE_STEP_Y; break;
+      case Key::Down: next.centerY -= CENTRE_STEP_Y; break;
       default: continue;
     }
     Judgement j;
@@ -799,17 +850,16 @@ int Session::adjust() {
       std::fflush(c_.out);
       continue;
     }
-    // The saved mode state stays: the driver takes the host's layout from it,
-    // not from the registers its last set moved.
-    applySettings(next);
-    const SiS6326Mode* custom = options_.customMode();
-    if ((custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz()) != 1)
-      return fail(EXIT_REFUSED, "the driver did not set the mode again", "'lowmode --restore' puts the saved mode back.");
-    host = next;
+    if (!centre(next))
+      return fail(EXIT_REFUSED, "the driver did not centre the mode again",
+                  "'lowmode --restore' puts the saved mode back.");
+    applied(j, host);
     now = j;
     status(now);
     preview();
   }
+  // The skew back where the centring puts it before the centring is saved.
+  if (skewed) centre(host);
 
   // Enter: the offsets into the profile.
   const std::string name =
@@ -836,6 +886,11 @@ int Session::adjust() {
 // DAC for 8-bit pixels. A screen that cannot be drawn on keeps the mode.
 void Session::drawPattern() {
   const HostSettings& h = options_.host;
+  // A timing of the user's own is drawn at its own size: the size settings
+  // only choose catalogue modes.
+  const SiS6326Mode* custom = options_.customMode();
+  const int columns = h.displayColumns ? h.displayColumns : custom ? int(custom->misc.width) : h.gfxWidth;
+  const int lines = h.displayLines ? h.displayLines : custom ? int(custom->misc.height) : h.gfxHeight;
   picture::PixelFormat format{};
   picture::formatForDepth(BytePerPixel == 3 ? 24 : BytePerPixel == 2 ? 16 : 8, format);
   picture::DisplayArea area;
@@ -845,8 +900,7 @@ void Session::drawPattern() {
   const bool drawn =
       memory != 0 &&
       picture::layoutArea(uint32_t(ScreenStartAddress), BytePerLine, format, h.xOffset, h.yOffset,
-                          h.displayColumns ? h.displayColumns : h.gfxWidth,
-                          h.displayLines ? h.displayLines : h.gfxHeight, memory, area, why) &&
+                          columns, lines, memory, area, why) &&
       picture::drawArea(platform(), area, &*options_.pattern, nullptr, why);
   if (!drawn) {
     std::fprintf(c_.err, "lowmode: warning: --pattern: %s; the mode stays set\n", why.c_str());
