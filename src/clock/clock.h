@@ -50,9 +50,15 @@ double GetClockSel(int code);
 int GetClockRegisterSelection();  // may print "unknown clock\n" on standard output
 int GetSeqDivider();
 
-// Programming
+// Programming. SetInternalClock is the register writes of
+// ProgramInternalClock, then the settle delay of SettleInternalClock: the
+// mode set runs the two apart, so that the delay's 524,288 reads of Input
+// Status 1 run with interrupts as its caller has them.
 int SetInternalClock(uint8_t denominator, uint8_t postscaler, uint8_t divider, uint8_t numerator,
                      uint8_t seqdivider);
+void ProgramInternalClock(uint8_t denominator, uint8_t postscaler, uint8_t divider, uint8_t numerator,
+                          uint8_t seqdivider);
+void SettleInternalClock();
 void SetClockRegisterInternal();
 void RegisterSelect(int code);
 

@@ -29,14 +29,14 @@ uint8_t postScalerCode(uint8_t postscaler) {
 
 bool postScalerHighBit(uint8_t postscaler) { return postscaler == 6 || postscaler == 8; }
 
-void settleDelay() {
+}  // namespace
+
+void SettleInternalClock() {
   // Straight to the platform: the wait must be nothing but these reads.
   Platform& bus = platform();
   for (int pass = 0; pass < SETTLE_PASSES; ++pass)
     for (int read = 0; read < SETTLE_READS_PER_PASS; ++read) (void)bus.inportb(vga::INPUT_STATUS_1);
 }
-
-}  // namespace
 
 void RegisterSelect(int code) {
   const int sr38 = GetExtData(sis::SR38_CLOCK_SELECT);
@@ -49,8 +49,8 @@ void SetClockRegisterInternal() {
   RegisterSelect(CLOCK_INTERNAL);
 }
 
-int SetInternalClock(uint8_t denominator, uint8_t postscaler, uint8_t divider, uint8_t numerator,
-                     uint8_t seqdivider) {
+void ProgramInternalClock(uint8_t denominator, uint8_t postscaler, uint8_t divider, uint8_t numerator,
+                          uint8_t seqdivider) {
   // Register set 0 must be selected before SR2A/SR2B are written.
   SetClockRegisterInternal();
 
@@ -68,8 +68,12 @@ int SetInternalClock(uint8_t denominator, uint8_t postscaler, uint8_t divider, u
   SetExtData(sis::SR2B_VCLK_DENOMINATOR,
              sis::SR2B_VCLK_POST.prep(postScalerCode(postscaler)) |
                  sis::SR2B_VCLK_DENOMINATOR_M1.prep(static_cast<uint8_t>(denominator - 1)));
+}
 
-  settleDelay();
+int SetInternalClock(uint8_t denominator, uint8_t postscaler, uint8_t divider, uint8_t numerator,
+                     uint8_t seqdivider) {
+  ProgramInternalClock(denominator, postscaler, divider, numerator, seqdivider);
+  SettleInternalClock();
   return 0;
 }
 

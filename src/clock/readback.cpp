@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "clock/clock.h"
+#include "entry/log.h"
 #include "hw/hw.h"
 #include "hw/sis.h"
 #include "hw/vga.h"
@@ -83,7 +84,8 @@ double GetClockSel(int code) {
 
 int GetClockRegisterSelection() {
   const int code = CLOCK_SOURCE_OF_MISC[vga::MISC_CLOCK_SELECT.get(_in(vga::MISC_READ))];
-  if (code == CLOCK_UNKNOWN) printf("unknown clock\n");
+  // The console line, held with the log while the mode set masks interrupts.
+  if (code == CLOCK_UNKNOWN) writeLine(stdout, "unknown clock\n");
   return code;
 }
 

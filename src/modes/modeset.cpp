@@ -39,12 +39,25 @@ bool EarlierSetInForce(int32_t start, int32_t pixel, int32_t pitch) {
          (pitch == BytePerLine || pitch == StoredBytePerLine(static_cast<int>(uint32_t(BytePerLine) * 2)));
 }
 
+// Interrupts are masked only while registers are written, and the log is
+// held meanwhile: no interrupt handler can come between an index and its
+// data, and no file write runs with the timer and keyboard waiting.
+bool maskForRegisters() {
+  const bool enabled = platform().maskInterrupts();
+  holdOutput();
+  return enabled;
+}
+
+// As the caller had them: a caller that runs masked stays masked.
+void restoreCallersInterrupts(bool enabled) {
+  platform().restoreInterrupts(enabled);
+  releaseOutput();
+}
+
 void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   CalcOffset(&mode);
 
-  // No interrupt handler may touch the VGA ports, or see a half-programmed
-  // mode, from the stop of signal generation until flipping is enabled.
-  const bool enabled = platform().maskInterrupts();
+  const bool enabled = maskForRegisters();
   DisableGenerateSignal();
 
   SiS6326ClearExtHorzVertRegister();
@@ -53,9 +66,16 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   SetHBlankEndExtBit(GetHBlankEnd());
   SetHorizontalSkew(mode.hskew);
   SetHVPolarity(mode.hpolarity, mode.vpolarity);
-  SetInternalClock(static_cast<uint8_t>(mode.denominator), static_cast<uint8_t>(mode.postscaler),
-                   static_cast<uint8_t>(mode.divider), static_cast<uint8_t>(mode.numerator),
-                   static_cast<uint8_t>(mode.seqdivider));
+  ProgramInternalClock(static_cast<uint8_t>(mode.denominator), static_cast<uint8_t>(mode.postscaler),
+                       static_cast<uint8_t>(mode.divider), static_cast<uint8_t>(mode.numerator),
+                       static_cast<uint8_t>(mode.seqdivider));
+  // The synthesizer settles while signal generation is still off, so the
+  // monitor never sees the clock lock; the half second of status reads runs
+  // with interrupts as the caller has them, and the clock ticks on.
+  restoreCallersInterrupts(enabled);
+  SettleInternalClock();
+  (void)maskForRegisters();
+
   // Centring as SetCenterX and SetCenterY do it, keeping what they read.
   ModeSync sync{1, {}, {}};
   if (center_x) {
@@ -96,8 +116,7 @@ void ProgramMode(const RegisterSetting* scr, const ModeMisc& mode) {
   // stale flip address.
   SetFlipAddress(shown);
   EnableFlip();
-  // As the caller had them: a caller that runs masked stays masked.
-  platform().restoreInterrupts(enabled);
+  restoreCallersInterrupts(enabled);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lowscan/platform.h"
 #include "modes/modes.h"
 #include "report/report.h"
 #include "sis6326.h"
@@ -56,18 +57,21 @@ class ModeSetTest : public test::ChipTest {
   }
 };
 
-TEST_F(ModeSetTest, DefaultModeIsProgrammedInsideOneMaskedStretch) {
+// Interrupts are masked while registers are written and only then: the
+// clock's settle reads run unmasked between the two masked stretches, which
+// at the model's microsecond per access come to well under a millisecond.
+TEST_F(ModeSetTest, DefaultModeIsProgrammedInTwoMaskedStretchesAroundTheSettle) {
   const uint8_t cr11 = chip.crtc(0x11);
   ASSERT_EQ(setSiS6326_15KHz(), 1);
   const std::vector<std::string> bus = Lines(trace());
 
-  // Framed by one mask and one unmask, with every port access inside.
   ASSERT_GE(bus.size(), 2u);
   EXPECT_EQ(bus.front(), "mask");
   EXPECT_EQ(bus.back(), "unmask");
-  EXPECT_EQ(std::count(bus.begin(), bus.end(), "mask"), 1);
-  EXPECT_EQ(std::count(bus.begin(), bus.end(), "unmask"), 1);
-  EXPECT_EQ(chip.portAccessesMasked(), chip.portAccesses());
+  EXPECT_EQ(std::count(bus.begin(), bus.end(), "mask"), 2);
+  EXPECT_EQ(std::count(bus.begin(), bus.end(), "unmask"), 2);
+  EXPECT_EQ(chip.portAccessesMasked(), chip.portAccesses() - 524288);
+  EXPECT_LT(chip.portAccessesMasked(), 1000u);
   EXPECT_FALSE(chip.interruptsMasked());
 
   // The milestones, in order: signal off first, the table, the clock with its
@@ -81,9 +85,11 @@ TEST_F(ModeSetTest, DefaultModeIsProgrammedInsideOneMaskedStretch) {
   EXPECT_LT(signalOff, table);
   ASSERT_NE(clock, std::string::npos);
   EXPECT_LT(table, clock);
-  ASSERT_LT(clock + 2, bus.size());
-  EXPECT_EQ(bus[clock + 2].substr(0, 7), "in 3DA ");
-  EXPECT_NE(bus[clock + 2].find(" x524288"), std::string::npos) << bus[clock + 2];
+  ASSERT_LT(clock + 4, bus.size());
+  EXPECT_EQ(bus[clock + 2], "unmask");
+  EXPECT_EQ(bus[clock + 3].substr(0, 7), "in 3DA ");
+  EXPECT_NE(bus[clock + 3].find(" x524288"), std::string::npos) << bus[clock + 3];
+  EXPECT_EQ(bus[clock + 4], "mask");
   ASSERT_NE(signalOn, std::string::npos);
   EXPECT_LT(clock, signalOn);
   // Last, the flip latch takes the start address just set (0x1000: 400h
@@ -138,8 +144,8 @@ TEST_F(ModeSetTest, TheCallersInterruptStateComesBack) {
     ASSERT_EQ(setSiS6326_15KHz(), 1);
     EXPECT_EQ(chip.interruptsMasked(), callerMasked);
     const std::vector<std::string> bus = Lines(trace());
-    EXPECT_EQ(std::count(bus.begin(), bus.end(), "unmask"), callerMasked ? 0 : 1);
-    EXPECT_EQ(std::count(bus.begin(), bus.end(), "mask kept"), callerMasked ? 1 : 0);
+    EXPECT_EQ(std::count(bus.begin(), bus.end(), "unmask"), callerMasked ? 0 : 2);
+    EXPECT_EQ(std::count(bus.begin(), bus.end(), "mask kept"), callerMasked ? 2 : 0);
   }
 }
 
@@ -170,6 +176,53 @@ TEST_F(ModeSetTest, LogLinesComeInTheirOrderBeforeTheReport) {
   EXPECT_EQ(chip.timing().hSyncStart, 728);
   EXPECT_EQ(chip.timing().vSyncStart, 243);
   EXPECT_EQ(VSyncStartLine, 243);
+}
+
+// In front of the chip: whether the log file grew between a mask and its
+// restore, that is, whether a log line was written with interrupts masked.
+class LogWatch final : public Platform {
+ public:
+  LogWatch(Platform& chip, FILE* log) : chip_(chip), log_(log) {}
+  void outportb(uint16_t port, uint8_t value) override { chip_.outportb(port, value); }
+  uint8_t inportb(uint16_t port) override { return chip_.inportb(port); }
+  int realModeInterrupt(int vector, RealModeRegs& regs) override { return chip_.realModeInterrupt(vector, regs); }
+  bool maskInterrupts() override {
+    sizeAtMask_ = std::ftell(log_);
+    return chip_.maskInterrupts();
+  }
+  void restoreInterrupts(bool enabled) override {
+    if (std::ftell(log_) != sizeAtMask_) ++windowsWithOutput;
+    chip_.restoreInterrupts(enabled);
+  }
+  int windowsWithOutput = 0;
+
+ private:
+  Platform& chip_;
+  FILE* log_;
+  long sizeAtMask_ = 0;
+};
+
+// The lines of the masked stretches (the centring's, the mode's, the whole
+// report) are held and written once interrupts are back, all of them.
+TEST_F(ModeSetTest, NoLogLineIsWrittenWithInterruptsMasked) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);  // every line straight to the file
+  LogWatch watch(chip, file);
+  setPlatform(&watch);
+  errorlog = file;
+  center_x = 100;
+  ASSERT_EQ(setSiS6326_15KHz(), 1);
+  errorlog = nullptr;
+  setPlatform(&chip);
+  EXPECT_EQ(watch.windowsWithOutput, 0);
+  std::rewind(file);
+  std::string text;
+  for (int ch; (ch = std::fgetc(file)) != EOF;) text += char(ch);
+  std::fclose(file);
+  EXPECT_NE(text.find("sis6326: center_x 56\n"), std::string::npos);
+  EXPECT_NE(text.find("sis6326: y................... 480\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.rfind("sis6326: ")), "sis6326: Screen Start 0x00001000\n");
 }
 
 TEST_F(ModeSetTest, OnlyTheNonZeroCentringShiftIsApplied) {

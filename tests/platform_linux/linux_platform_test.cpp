@@ -377,7 +377,9 @@ TEST_F(LinuxPlatformTest, TheModeSetBlocksTheAsynchronousSignalsAndRestoresTheMa
     modelPorts.writesBlocked = modelPorts.writesOpen = 0;
 
     ASSERT_EQ(setSiS6326_15KHz(), 1);
-    EXPECT_EQ(mask.calls, (Calls{"block {INT TERM HUP QUIT TSTP}", "restore " + previous}));
+    // Blocked twice, the clock's settle reads between the two windows.
+    EXPECT_EQ(mask.calls, (Calls{"block {INT TERM HUP QUIT TSTP}", "restore " + previous,
+                                 "block {INT TERM HUP QUIT TSTP}", "restore " + previous}));
     EXPECT_EQ(FakeSignalMask::names(mask.current), previous);
     EXPECT_EQ(modelPorts.writesOpen, 0) << "every register write of the mode set is in the window";
     EXPECT_GT(modelPorts.writesBlocked, 0);

@@ -28,6 +28,7 @@ constexpr uint16_t MISC_READ_PORT = 0x3CC;
 constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;
 constexpr uint16_t CRTC_DATA_PORT = 0x3D5;
 constexpr uint16_t INPUT_STATUS_1_PORT = 0x3DA;
+constexpr uint64_t SETTLE_READS = 0x10000 * 8;  // the clock synthesizer's settle delay
 
 constexpr uint64_t FNV_PRIME = 0x100000001B3ull;
 constexpr uint64_t FNV_OFFSET = 0xCBF29CE484222325ull;
@@ -37,7 +38,7 @@ constexpr uint64_t FNV_OFFSET = 0xCBF29CE484222325ull;
 void CheckingPlatform::mix(uint64_t v) { writeHash = (writeHash ^ v) * FNV_PRIME; }
 
 void CheckingPlatform::startPhase() {
-  accesses = accessesUnmasked = 0;
+  accesses = accessesUnmasked = statusReadsUnmasked = 0;
   masks = restores = interrupts = nestedMasks = 0;
   seqWritten.reset();
   crtcWritten.reset();
@@ -89,8 +90,10 @@ uint8_t CheckingPlatform::inportb(uint16_t port) {
     case CRTC_DATA_PORT:
       if (crtcIndex_ < 0) ++dataWithoutIndex;
       break;
-    case MISC_READ_PORT:
     case INPUT_STATUS_1_PORT:
+      if (!masked) ++statusReadsUnmasked;
+      break;
+    case MISC_READ_PORT:
       break;
     default:
       if (!strayReads++ && !strayWrites) firstStrayPort = port;
@@ -666,12 +669,15 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
   } else if (out.set == 1) {
     out.path = Path::ModeSet;
     checkTraffic(f, "mode set", bus, setOf(MODE_SET_SEQ) | tuning, setOf(MODE_SET_CRTC), true);
-    if (bus.masks != 1 || bus.restores != 1)
+    if (bus.masks != 2 || bus.restores != 2)
       f.add("mode set", std::to_string(bus.masks) + " masks and " + std::to_string(bus.restores) +
-                            " restores, not one of each");
-    if (bus.accessesUnmasked)
-      f.add("mode set", std::to_string(bus.accessesUnmasked) + " of " +
+                            " restores, not two of each");
+    if (bus.accessesUnmasked != bus.statusReadsUnmasked)
+      f.add("mode set", std::to_string(bus.accessesUnmasked - bus.statusReadsUnmasked) + " of " +
                             std::to_string(bus.accesses) + " port accesses with interrupts on");
+    if (bus.statusReadsUnmasked != SETTLE_READS)
+      f.add("mode set", std::to_string(bus.statusReadsUnmasked) + " status reads with interrupts on, not the " +
+                            std::to_string(SETTLE_READS) + " of the clock's settle");
     if (chip.interruptsMasked()) f.add("mode set", "the chip's processor was left masked");
     const ModelTiming t = chip.timing();
     if (!t.signalGenerated) f.add("mode set", "signal generation left off");

@@ -6,9 +6,11 @@
 //   detection      writes SR05 only, never masks interrupts
 //   no mode        no port access, no interrupt, no mask, saved state kept
 //   report only    no mask; only SR38 bits 1:0 and the flagged tuning fields change
-//   mode set       exactly one mask and one restore around every port access of
-//                  the call, interrupts on at return, only documented registers
-//                  written, signal generation and flipping on at the end
+//   mode set       two masks, each with its restore: every port access of the
+//                  call inside them but the clock's 524,288 settle reads,
+//                  which run between them; interrupts on at return, only
+//                  documented registers written, signal generation and
+//                  flipping on at the end
 //   flip, reset    no mask; only the flip registers written
 //   every phase    each log line carries its prefix and ends in a newline
 //
@@ -121,6 +123,7 @@ class CheckingPlatform final : public Platform {
 
   uint64_t accesses = 0;          // inportb + outportb
   uint64_t accessesUnmasked = 0;  // of those, made with interrupts on
+  uint64_t statusReadsUnmasked = 0;  // of those, reads of Input Status 1
   uint64_t masks = 0, restores = 0, interrupts = 0;
   uint64_t nestedMasks = 0;       // mask while masked, restore while not masked
   bool masked = false;            // carried across phases

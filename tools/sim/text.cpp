@@ -156,7 +156,10 @@ void printCost(FILE* out, const RunRecord& run) {
   }
   fprintf(out,
           "  interrupts     masked %s for %" PRIu64 " port accesses, %.3f ms at %.3f us per access\n",
-          run.masks == 1 ? "once" : (std::to_string(run.masks) + " times").c_str(), run.accessesMasked,
+          run.masks == 1   ? "once"
+          : run.masks == 2 ? "twice"
+                           : (std::to_string(run.masks) + " times").c_str(),
+          run.accessesMasked,
           double(run.accessesMasked) * run.accessCostUs / 1000, run.accessCostUs);
 }
 

@@ -28,9 +28,12 @@
 // User space cannot mask interrupts on current kernels (since 5.5 cli/sti
 // are ignored under iopl(3) and fault under ioperm). What it can keep out of
 // the mode set are the asynchronous signals a user sends from the terminal
-// or a service manager: mask and unmask block INT, TERM, HUP, QUIT and TSTP
-// in the calling thread and restore its mask afterwards, so that Ctrl-C
-// during the half second of the clock settle takes effect once sync runs.
+// or a service manager: mask and restore block INT, TERM, HUP, QUIT and TSTP
+// in the calling thread and put its mask back afterwards, so that a Ctrl-C
+// never lands between two register writes. The mode set masks only while it
+// writes registers: a Ctrl-C during the half second of the clock settle,
+// between its two windows, ends the program there, with signal generation
+// still off.
 //
 //   LinuxPlatform& hw = linuxHardware();
 //   if (useLinuxPlatform(hw) && detectSiS6326() == 1) setSiS6326_15KHz();
