@@ -6,6 +6,7 @@
 #   gtest: a complete GoogleTest report of at least one test, all passed.
 #   same:  exactly the text of EXPECTED, or what the host program REFERENCE
 #          prints with REFERENCE_ARGS (standard output and error together).
+#   ticks: TICKS.EXE's line, with BIOS ticks counted (the clock went on).
 if(NOT EXISTS ${OUTPUT})
   message(FATAL_ERROR "${OUTPUT}: missing")
 endif()
@@ -36,6 +37,12 @@ elseif(KIND STREQUAL "same")
   if(NOT text STREQUAL expected)
     message(FATAL_ERROR "${OUTPUT}: printed\n${text}\ninstead of\n${expected}")
   endif()
+elseif(KIND STREQUAL "ticks")
+  if(NOT text MATCHES "^ticks: [1-9][0-9]* mode sets, [0-9]+ s by the CMOS clock, ([0-9]+) BIOS ticks"
+     OR CMAKE_MATCH_1 EQUAL 0)
+    message(FATAL_ERROR "${OUTPUT}: no BIOS tick counted over the mode sets:\n${text}")
+  endif()
+  message(STATUS "${text}")
 else()
   message(FATAL_ERROR "unknown KIND ${KIND}")
 endif()
