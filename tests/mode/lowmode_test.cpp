@@ -375,7 +375,7 @@ TEST_F(LowmodeTest, AdjustMovesThePictureTheWayOfTheArrowAndSavesTheShiftsApplie
   const Outcome o = lowmode({"--size", "320x240", "--monitor", "arcade_15", "--pattern", "grid", "--adjust",
                              "--save", "cab", "--preview", preview});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(chip.maskCount(), masks + 1) << "one mode set; the steps only centre";
+  EXPECT_EQ(chip.maskCount(), masks + 2) << "one mode set (its two masked stretches); the steps only centre";
   const std::vector<std::string> lines = test::splitLines(o.out);
   const std::vector<std::string> steps(lines.end() - 6, lines.end());
   EXPECT_EQ(steps, (std::vector<std::string>{
