@@ -34,10 +34,7 @@ int SiS6326ExtRegisterUnLock() {
   return 0;
 }
 
-}  // namespace lowscan
-
-extern "C" int detectSiS6326(void) {
-  using namespace lowscan;
+int FindSiS6326() {
   // One record serves both calls: the second starts from what the first returned.
   RealModeRegs regs{};
   regs.eax = PCI_INSTALLATION_CHECK;
@@ -54,8 +51,15 @@ extern "C" int detectSiS6326(void) {
   regs.esi = 0;  // first matching device
   platform().realModeInterrupt(PCI_BIOS_VECTOR, regs);
   if (EAX_AH.get(regs.eax) != 0) return 0;
-
   LOWSCAN_LOG("15.75KHz: SiS6326 found\n");
+  return 1;
+}
+
+}  // namespace lowscan
+
+extern "C" int detectSiS6326(void) {
+  using namespace lowscan;
+  if (!FindSiS6326()) return 0;
   if (SiS6326ExtRegisterUnLock()) return 1;
   LOWSCAN_LOG("15.75KHz: Failed unlock extention registers\n");
   return 0;

@@ -32,6 +32,10 @@ uint32_t BitMov(uint32_t target, int targetBit, uint32_t source, int sourceBit);
 
 // 1 when the extended registers answer on return, else 0.
 int SiS6326ExtRegisterUnLock();
+// Detection's first half: 1 when the PCI BIOS finds a SiS 6326. No port is
+// touched, so a program may read the chip as found (its lock) before
+// detectSiS6326 unlocks it.
+int FindSiS6326();
 
 }  // namespace lowscan
 

@@ -75,21 +75,39 @@ TEST_F(ChipStateTest, WritingTheSavedRegistersBackGivesTheChipBackExactly) {
     const std::vector<SavedRegister> saved = readRegisters(refs, wasLocked);
     EXPECT_EQ(test::differences(before, test::registerFile(chip)), "SR05 21 -> A1, unlocked")
         << "saving writes nothing but the unlock";
-    std::vector<SavedRegister> reread;
+    ChipState written, reread;
+    written.registers = saved;
     FileError e;
-    ASSERT_TRUE(parseState(stateText(saved), "lowmode.sta", reread, e)) << e.str();
-    ASSERT_EQ(reread, saved);
+    ASSERT_TRUE(parseState(stateText(written), "lowmode.sta", reread, e)) << e.str();
+    ASSERT_EQ(reread.registers, saved);
 
     applySettings(host);
     ASSERT_EQ(setSiS6326_15KHz(), 1);
     chip.setSeq(0x2F, 0xD4);  // flipping on, as a host running the mode would leave it
     ASSERT_NE(test::differences(before, test::registerFile(chip)), "");
-    writeRegisters(reread);
+    writeRegisters(reread.registers);
     EXPECT_EQ(test::differences(before, test::registerFile(chip)), "") << host.gfxWidth;
     EXPECT_TRUE(wasLocked);
   }
 }
 
+// What lowmode writes it reads back whole: the BIOS mode, every kind of
+// register, the layout.
+TEST(StateFile, ReadsBackWhatItWrote) {
+  ChipState state;
+  state.biosMode = 0x103;
+  state.registers = {{{File::Sequencer, 0x05, 0}, 0x21}, {{File::Misc, 0, 0}, 0xE3},
+                     {{File::Clock, 0x2A, 3}, 0x6C}, {{File::Crtc, 0x3F, 0}, 0x00},
+                     {{File::Sequencer, 0x3F, 0}, 0xFF}};
+  state.layout = SavedModeState{0x3FFFFC, 3, 32760, 2047, -2147483647 - 1, 2147483647, 9232};
+  ChipState reread;
+  FileError e;
+  ASSERT_TRUE(parseState(stateText(state), "lowmode.sta", reread, e)) << e.str();
+  EXPECT_EQ(reread, state);
+}
+
+// Read as strictly as a chip dump: the header, registers the chip has, each
+// once, the lock as found; anything else refused with the line and why.
 TEST(StateFile, RefusesWhatItDidNotWrite) {
   struct Case {
     const char* text;
@@ -100,19 +118,39 @@ TEST(StateFile, RefusesWhatItDidNotWrite) {
       {"; only a comment\n", "lowmode.sta: not a lowmode state file (empty)"},
       {"[profile a]\n", "lowmode.sta:1: not a lowmode state file"},
       {"lowmode-state 2\n", "lowmode.sta:1: state file version 2 is not known"},
-      {"lowmode-state 1\nsr 01\n", "lowmode.sta:2: not a saved register: 'sr 01'"},
-      {"lowmode-state 1\ncr 11 8G\n", "lowmode.sta:2: not a saved register: 'cr 11 8G'"},
-      {"lowmode-state 1\nsr 2A 11\n", "lowmode.sta:2: not a saved register: 'sr 2A 11'"},
-      {"lowmode-state 1\nclock 4 2A 11\n", "lowmode.sta:2: not a saved register: 'clock 4 2A 11'"},
-      {"lowmode-state 1\nclock 0 01 11\n", "lowmode.sta:2: not a saved register: 'clock 0 01 11'"},
-      {"lowmode-state 1\nmisc E3 00\n", "lowmode.sta:2: not a saved register: 'misc E3 00'"},
+      {"lowmode-state 1\nmisc E3\n", "lowmode.sta: the lock as found (sr 05) is missing"},
+      {"lowmode-state 1\nsr 05 86\n", "lowmode.sta:2: the lock (SR05) reads 21 (locked) or A1 (unlocked), not 86"},
+      {"lowmode-state 1\nsr 01\n", "lowmode.sta:2: 'sr 01': sr takes an index and a value, two hex digits each"},
+      {"lowmode-state 1\ncr 11 8G\n", "lowmode.sta:2: 'cr 11 8G': cr takes an index and a value, two hex digits each"},
+      {"lowmode-state 1\nsr FF 12\n", "lowmode.sta:2: SRFF is not a register of the chip (SR00-SR3F)"},
+      {"lowmode-state 1\ncr 40 00\n", "lowmode.sta:2: CR40 is not a register of the chip (CR00-CR3F)"},
+      {"lowmode-state 1\ncr 1C 00\n", "lowmode.sta:2: CR1C is a counter the beam moves: it is never saved"},
+      {"lowmode-state 1\nsr 2A 11\n", "lowmode.sta:2: SR2A is a clock register: a 'clock SET 2A VALUE' line"},
+      {"lowmode-state 1\nclock 4 2A 11\n", "lowmode.sta:2: 'clock 4 2A 11': clock takes a set 0-3, an index and a value"},
+      {"lowmode-state 1\nclock 0 01 11\n", "lowmode.sta:2: SR01 is not a clock register (SR13, SR2A, SR2B)"},
+      {"lowmode-state 1\nmisc E3 00\n", "lowmode.sta:2: 'misc E3 00': misc takes one hex byte"},
+      {"lowmode-state 1\nsr 05 21\ncr 11 8C\ncr 11 0C\n",
+       "lowmode.sta:4: CR11 is given twice (first on line 3)"},
+      {"lowmode-state 1\nmisc E3\n; again\nmisc E3\n", "lowmode.sta:4: Misc Output is given twice (first on line 2)"},
+      {"lowmode-state 1\nclock 1 13 00\nclock 1 13 00\n",
+       "lowmode.sta:3: SR13 of clock register set 1 is given twice (first on line 2)"},
+      {"lowmode-state 1\nbios-mode 80\n", "lowmode.sta:2: 'bios-mode 80': a BIOS mode is hex, 0-7F or 100-1FF"},
+      {"lowmode-state 1\nbios-mode 3\nbios-mode 3\n",
+       "lowmode.sta:3: the BIOS mode is given twice (first on line 2)"},
+      {"lowmode-state 1\nlayout start 0 pixel 4 pitch 640 sync 247 offset 0 0 shown 0\n",
+       "lowmode.sta:2: 'layout start 0 pixel 4 pitch 640 sync 247 offset 0 0 shown 0': a layout is 'start N "
+       "pixel 1-3 pitch N sync N offset X Y shown N' with values the registers hold"},
+      {"lowmode-state 1\nlayout start 0 pixel 1 pitch 644 sync 247 offset 0 0 shown 0\n",
+       "lowmode.sta:2: 'layout start 0 pixel 1 pitch 644 sync 247 offset 0 0 shown 0': a layout is 'start N "
+       "pixel 1-3 pitch N sync N offset X Y shown N' with values the registers hold"},
+      {"lowmode-state 1\nsr 05 21\nend\n", "lowmode.sta:3: unknown line 'end'"},
   };
   for (const Case& c : cases) {
-    std::vector<SavedRegister> saved;
+    ChipState state;
     FileError e;
-    EXPECT_FALSE(parseState(c.text, "lowmode.sta", saved, e)) << c.text;
+    EXPECT_FALSE(parseState(c.text, "lowmode.sta", state, e)) << c.text;
     EXPECT_EQ(e.str(), c.error);
-    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(state, ChipState{});
   }
 }
 

@@ -132,10 +132,12 @@ TEST_F(FilesTest, AWriteReplacesOnlyARegularFileAndKeepsLinks) {
 TEST_F(FilesTest, AWriteCutShortLeavesTheOldFile) {
   const std::string ini = at("lowscan.ini"), state = at("lowmode.sta");
   const std::string iniBefore = "; mine\n[profile a]\nmode = 400x304\n";
-  const std::string stateBefore = stateText({{{RegisterRef::File::Misc, 0, 0}, 0xE3}});
+  ChipState small, large;
+  small.registers = {{{RegisterRef::File::Misc, 0, 0}, 0xE3}};
+  const std::string stateBefore = stateText(small);
   put(ini, iniBefore);
   put(state, stateBefore);
-  const std::vector<SavedRegister> registers(200, SavedRegister{{RegisterRef::File::Crtc, 0x11, 0}, 0x8C});
+  large.registers.assign(200, SavedRegister{{RegisterRef::File::Crtc, 0x11, 0}, 0x8C});
 
   const auto writeUnderALimit = [&] {
     const test::FileSizeLimit limit(64);
@@ -143,7 +145,7 @@ TEST_F(FilesTest, AWriteCutShortLeavesTheOldFile) {
     std::string iniError, stateError;
     const bool iniSaved = saveProfile(ini, "a", std::vector<ProfileOption>(200, {"center-x", "12345", 0}),
                                       [](auto&, auto&) { return std::string(); }, iniError);
-    const bool stateSaved = writeFileAtomically(state, stateText(registers), stateError);
+    const bool stateSaved = writeFileAtomically(state, stateText(large), stateError);
     // Told by the exit status: the child's standard error is a file too.
     const bool iniTold = !iniSaved && iniError == "cannot write '" + ini + "': File too large";
     const bool stateTold = !stateSaved && stateError == "cannot write '" + state + "': File too large";

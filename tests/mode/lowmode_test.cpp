@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/chip_state.h"
 #include "lowmode_run.h"
 #include "mode/lowmode.h"
+#include "modes/modes.h"
 #include "picture/png.h"
+#include "picture/vesa.h"
+#include "resident/record.h"
+#include "sim/run.h"
 #include "support/chip_test.h"
 #include "support/register_file.h"
 
@@ -43,6 +50,11 @@ class LowmodeTest : public test::LowmodeRun {
     ASSERT_TRUE(writeFileAtomically(iniPath(), text, error)) << error;
   }
   std::string iniPath() const { return dir + "/.config/lowscan/lowscan.ini"; }
+  static SiS6326Model::Config chipConfigLocked() {
+    SiS6326Model::Config c = test::testConfig();
+    c.lock = SiS6326Model::Lock::Locked;
+    return c;
+  }
   std::string statePath() const { return dir + "/.local/state/lowscan/lowmode.sta"; }
   bool stateSaved() const { return access(statePath().c_str(), F_OK) == 0; }
 };
@@ -145,6 +157,99 @@ TEST_F(LowmodeTest, RestoreGivesBackTheRegistersOfTheModeBeforeTheFirstSet) {
   EXPECT_EQ(o.out, "lowmode: the mode saved in " + statePath() + " is back\n");
   EXPECT_EQ(differences(bios, registerFile(chip)), "");
   EXPECT_FALSE(stateSaved()) << "restored: the next set saves afresh";
+}
+
+// A card found in a state no earlier lowmode made (the state file gone):
+// set, then restore, gives back every register as found. The set rehearses
+// on the card's own registers, so it saves what it writes from there (from
+// an interlaced mode a progressive one changes SR06 and the pitch too).
+TEST_F(LowmodeTest, RestoreGivesBackTheCardAsFoundFromAnyStartingState) {
+  struct Start {
+    std::string what;
+    std::function<void()> make;
+    std::vector<std::string> set;
+  };
+  auto lowmodeLeft = [this](std::vector<std::string> words) {
+    return [this, words] {
+      ASSERT_EQ(lowmode(words).status, EXIT_SET);
+      ASSERT_EQ(std::remove(statePath().c_str()), 0);
+    };
+  };
+  std::vector<Start> starts;
+  for (const CatalogueMode& m : catalogueModes()) {
+    const bool interlaced = m.row->misc->interlace != 0;
+    starts.push_back({"after " + m.name, lowmodeLeft({"--mode", m.name, "--force"}),
+                      {"--mode", interlaced ? "320x240" : "640x480i"}});
+  }
+  starts.push_back({"after a VESA mode",
+                    [this] {
+                      std::string why;
+                      ASSERT_TRUE(picture::setVesaMode(chip, "111", why)) << why;
+                    },
+                    {"--mode", "640x480i"}});
+  starts.push_back({"after a generated mode", lowmodeLeft({"--generate", "384x224@59.6", "--offset", "16,8"}),
+                    {"--mode", "640x480i", "--offset", "8,4"}});
+  starts.push_back({"odd extended bits, clock register set 2",
+                    [this] {
+                      chip.setSeq(0x06, 0x22);  // interlaced already
+                      chip.setSeq(0x0A, 0x35);  // pitch bits 11:8 and overflow bits
+                      chip.setSeq(0x12, 0x4F);
+                      chip.setSeq(0x27, 0xA3);
+                      chip.setSeq(0x2F, 0x0B);
+                      chip.setSeq(0x38, 0x02);
+                      chip.setCrtc(0x13, 0x50);
+                    },
+                    {"--mode", "320x240", "--offset", "4,2"}});
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.what);
+    rebuild(chipConfigLocked());
+    start.make();
+    const test::RegisterFile found = registerFile(chip);
+    const Outcome set = lowmode(start.set);
+    ASSERT_EQ(set.status, EXIT_SET) << set.err;
+    ASSERT_NE(differences(found, registerFile(chip)), "");
+    const Outcome back = lowmode({"--restore"});
+    EXPECT_EQ(back.status, EXIT_SET) << back.err;
+    EXPECT_EQ(differences(found, registerFile(chip)), "");
+  }
+}
+
+// --vbe sets a VESA mode over the BIOS mode in force; --restore sets that
+// BIOS mode again first, then the registers, so the card is back in the
+// text mode it was in, not in the VESA mode.
+TEST_F(LowmodeTest, RestoreAfterAVesaModeGoesBackToTheBiosModeBefore) {
+  std::string why;
+  ASSERT_TRUE(setBiosMode(chip, 0x03, why)) << why;
+  const test::RegisterFile text = registerFile(chip);
+  ASSERT_EQ(lowmode({"--vbe", "101", "--mode", "320x240"}).status, EXIT_SET);
+  std::string saved;
+  ASSERT_EQ(readWholeFile(statePath(), saved, why, STATE_MAX_BYTES), ReadResult::Read);
+  EXPECT_THAT(saved, HasSubstr("\nbios-mode 3\n"));
+  uint16_t mode = 0;
+  ASSERT_TRUE(currentBiosMode(chip, mode));
+  ASSERT_EQ(mode, 0x101);
+
+  const Outcome o = lowmode({"--restore"});
+  EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  ASSERT_TRUE(currentBiosMode(chip, mode));
+  EXPECT_EQ(mode, 0x03);
+  EXPECT_EQ(differences(text, registerFile(chip)), "");
+}
+
+// Sets one after the other over a mode of ours (the state file there):
+// the host's start address and pitch from before the first stay the base.
+TEST_F(LowmodeTest, RepeatedSetsDoNotMoveThePicture) {
+  const std::vector<std::string> set = {"--mode", "640x480i", "--offset", "16,8"};
+  const uint32_t start = chip.timing().startAddress + 16 + 8 * uint32_t(chip.timing().pitchBytes);
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(lowmode(set).status, EXIT_SET);
+    clearSavedModeState();  // as a new process starts
+    EXPECT_EQ(chip.timing().startAddress, start);
+    EXPECT_EQ(chip.timing().pitchBytes, 1280);
+  }
+  ASSERT_EQ(lowmode({"--mode", "320x240", "--offset", "16,8"}).status, EXIT_SET);
+  EXPECT_EQ(chip.timing().pitchBytes, 640);
 }
 
 TEST_F(LowmodeTest, RestoreWithoutAStateFileWritesNothing) {
@@ -257,10 +362,29 @@ TEST_F(LowmodeTest, NoChipOrNoRoomForTheStateFileSetsNothing) {
   SiS6326Model::Config none = test::testConfig();
   none.bios = SiS6326Model::Bios::NoDevice;
   rebuild(none);
+  // Another card answers at the VGA ports: nothing reaches them, not even
+  // the read of the lock, on any path.
+  auto portAccesses = [this] {
+    size_t n = 0;
+    for (const ModelEvent& e : chip.transcript())
+      n += e.kind == ModelEvent::Kind::In || e.kind == ModelEvent::Kind::Out;
+    return n;
+  };
   Outcome o = lowmode({});
   EXPECT_EQ(o.status, EXIT_REFUSED);
   EXPECT_EQ(o.err, "lowmode: no SiS 6326 found; nothing was set\n");
   EXPECT_FALSE(stateSaved());
+  EXPECT_EQ(portAccesses(), 0u);
+  o = lowmode({"--vbe", "101", "--mode", "320x240"});
+  EXPECT_EQ(o.err, "lowmode: no SiS 6326 found; nothing was set\n");
+  std::string error;
+  ASSERT_TRUE(makeParentDirectories(statePath(), error));
+  ASSERT_TRUE(writeFileAtomically(statePath(), "lowmode-state 1\nbios-mode 3\nsr 05 21\ncr 13 50\n", error));
+  o = lowmode({"--restore"});
+  EXPECT_EQ(o.err, "lowmode: no SiS 6326 found; nothing was written\n");
+  EXPECT_EQ(portAccesses(), 0u);
+  EXPECT_EQ(chip.transcript().size(), 6u) << "three detections by the PCI BIOS, two calls each:\n" << trace();
+  ASSERT_EQ(std::remove(statePath().c_str()), 0);
 
   SiS6326Model::Config locked = test::testConfig();
   locked.lock = SiS6326Model::Lock::Locked;

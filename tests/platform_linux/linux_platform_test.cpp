@@ -208,6 +208,30 @@ const Refusal kRefusals[] = {
      "the legacy VGA ports: it is not the boot VGA device, and no VGA arbiter was asked",
      {},
      {}},
+    {"two VGA devices, the SiS 6326 the boot VGA one, no arbiter",
+     [](test::FakeSysfs& t) {
+       card(t, "0000:01:00.0", "1\n", "1\n");
+       t.add("0000:02:00.0", 0x10DE, 0x0020);
+     },
+     false,
+     false,
+     0,
+     "the SiS 6326 at 0000:01:00.0 may not own the legacy VGA ports: it is the boot VGA device, but the "
+     "machine has 2 VGA devices, so only the VGA arbiter's lock routes them to it, and no VGA arbiter was asked",
+     {},
+     {}},
+    {"two VGA devices, the SiS 6326 the boot VGA one, the arbiter refuses",
+     [](test::FakeSysfs& t) {
+       card(t, "0000:01:00.0", "1\n", "1\n");
+       t.add("0000:02:00.0", 0x10DE, 0x0020);
+     },
+     true,
+     false,
+     0,
+     "the SiS 6326 at 0000:01:00.0 may not own the legacy VGA ports: it is the boot VGA device, but the "
+     "machine has 2 VGA devices, so only the VGA arbiter's lock routes them to it, and the arbiter said no",
+     {},
+     {"acquire 0000:01:00.0"}},
     {"no permission",
      bootCard,
      true,
@@ -269,10 +293,17 @@ const Acceptance kAcceptances[] = {
      [](test::FakeSysfs& t) { card(t, "0000:01:00.0", "0\n", "1\n"); },
      "0000:01:00.0",
      {"acquire 0000:01:00.0"}},
-    {"two cards: the one detection finds",
+    {"two cards: the one detection finds, the boot VGA one, under the arbiter's lock",
      [](test::FakeSysfs& t) {
        card(t, "0000:02:00.0", "0\n", "1\n");
        card(t, "0000:01:00.0", "1\n", "1\n");
+     },
+     "0000:01:00.0",
+     {"acquire 0000:01:00.0"}},
+    {"a display controller of another class beside the boot VGA device needs no lock",
+     [](test::FakeSysfs& t) {
+       bootCard(t);
+       t.add("0000:02:00.0", 0x10DE, 0x0020, 0x030200);
      },
      "0000:01:00.0",
      {}},
@@ -491,7 +522,7 @@ TEST_F(LinuxPlatformTest, NoDisplayMemoryWithoutTheGateOrAMappableResource) {
     test::FakeSysfs tree;
     bootCard(tree);
     c.tree(tree);
-    LinuxPlatform hw(tree.root(), ports, signals, nullptr);
+    LinuxPlatform hw(tree.root(), ports, signals, &arbiter);  // two cards need its lock
     if (c.open) {
       ASSERT_TRUE(hw.open());
     }

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "common/video_bios.h"
 #include "crtc/crtc.h"
 #include "hw/hw.h"
 #include "hw/sis.h"
 #include "hw/vga.h"
 #include "lowscan/platform.h"
 #include "probe/chip.h"
+#include "sim/echo.h"
 
 namespace lowscan::tool {
 
@@ -19,6 +21,14 @@ constexpr int STATE_VERSION = 1;
 constexpr const char* STATE_MAGIC = "lowmode-state";
 constexpr uint8_t SR05_READS_LOCKED = 0x21;
 constexpr uint8_t SR05_LOCKS = 0x00;  // any value but the unlock key locks
+// The register files a state file can hold: as many as a chip dump gives.
+constexpr int SEQ_REGISTERS = int(sizeof(ModelRegisters{}.seq));
+constexpr int CRTC_REGISTERS = int(sizeof(ModelRegisters{}.crtc));
+constexpr int CLOCK_SETS = int(sis::SR38_CLOCK_REGISTER_SET.max) + 1;
+constexpr uint8_t CLOCK_REGISTERS[] = {sis::SR13_EXT_CLOCK, sis::SR2A_VCLK_NUMERATOR, sis::SR2B_VCLK_DENOMINATOR};
+constexpr uint8_t CR1B_CHARACTER_COUNTER = 0x1B;
+constexpr const char* BIOS_MODE_WORD = "bios-mode";
+constexpr const char* LAYOUT_WORD = "layout";
 
 // SR38 banks SR13 together with SR2A and SR2B.
 bool isClockRegister(uint8_t index) {
@@ -63,6 +73,13 @@ const char* fileWord(File f) {
       return "clock";
   }
   return "?";
+}
+
+// The counters the beam moves (CR1B, CR1C and CR1D latch them): read-only,
+// never saved.
+bool isCounter(uint8_t crtcIndex) {
+  return crtcIndex == CR1B_CHARACTER_COUNTER || crtcIndex == vga::CR1C_LINE_COUNTER_LOW ||
+         crtcIndex == vga::CR1D_LINE_COUNTER_HIGH;
 }
 
 bool hexByte(const std::string& s, uint8_t& out) {
@@ -146,6 +163,40 @@ uint8_t currentClockSet() {
   return uint8_t(sis::SR38_CLOCK_REGISTER_SET.get(driversChip().indexed(vga::SEQ_INDEX, sis::SR38_CLOCK_SELECT)));
 }
 
+ModelRegisters readCardRegisters() {
+  ModelRegisters regs;
+  probe::Chip chip = driversChip();
+  regs.misc = chip.in(vga::MISC_READ);
+  for (int i = 0; i < SEQ_REGISTERS; ++i) regs.seq[i] = chip.indexed(vga::SEQ_INDEX, uint8_t(i));
+  for (int i = 0; i < CRTC_REGISTERS; ++i) regs.crtc[i] = chip.crtc(uint8_t(i));
+  regs.unlocked = regs.seq[sis::SR05_LOCK] == sis::SR05_UNLOCKED;
+  return regs;
+}
+
+std::vector<RegisterRef> registersChanged(SiS6326Model& a, SiS6326Model& b) {
+  std::vector<RegisterRef> refs;
+  if (a.misc() != b.misc()) refs.push_back({File::Misc, 0, 0});
+  for (int i = 0; i < SEQ_REGISTERS; ++i) {
+    const uint8_t index = uint8_t(i);
+    if (index != sis::SR05_LOCK && !isClockRegister(index) && a.seq(index) != b.seq(index))
+      refs.push_back({File::Sequencer, index, 0});
+  }
+  const uint8_t sr38a = a.seq(sis::SR38_CLOCK_SELECT), sr38b = b.seq(sis::SR38_CLOCK_SELECT);
+  for (int set = 0; set < CLOCK_SETS; ++set) {
+    a.setSeq(sis::SR38_CLOCK_SELECT, withClockSet(sr38a, uint8_t(set)));
+    b.setSeq(sis::SR38_CLOCK_SELECT, withClockSet(sr38b, uint8_t(set)));
+    for (uint8_t index : CLOCK_REGISTERS)
+      if (a.seq(index) != b.seq(index)) refs.push_back({File::Clock, index, uint8_t(set)});
+  }
+  a.setSeq(sis::SR38_CLOCK_SELECT, sr38a);
+  b.setSeq(sis::SR38_CLOCK_SELECT, sr38b);
+  for (int i = 0; i < CRTC_REGISTERS; ++i) {
+    const uint8_t index = uint8_t(i);
+    if (!isCounter(index) && a.crtc(index) != b.crtc(index)) refs.push_back({File::Crtc, index, 0});
+  }
+  return refs;
+}
+
 std::vector<SavedRegister> readRegisters(const std::vector<RegisterRef>& refs, bool locked) {
   std::vector<SavedRegister> saved;
   saved.push_back({{File::Sequencer, sis::SR05_LOCK, 0}, locked ? SR05_READS_LOCKED : sis::SR05_UNLOCKED});
@@ -201,12 +252,16 @@ void writeRegisters(const std::vector<SavedRegister>& saved) {
   if (lock) lockExtendedRegisters();
 }
 
-std::string stateText(const std::vector<SavedRegister>& saved) {
+std::string stateText(const ChipState& state) {
   std::string text = "; lowmode: the registers as they were before its mode set;\n"
                      "; 'lowmode --restore' writes them back.\n";
   text += std::string(STATE_MAGIC) + " " + std::to_string(STATE_VERSION) + "\n";
-  char line[32];
-  for (const SavedRegister& s : saved) {
+  char line[160];
+  if (state.biosMode) {
+    std::snprintf(line, sizeof line, "%s %X\n", BIOS_MODE_WORD, unsigned(*state.biosMode));
+    text += line;
+  }
+  for (const SavedRegister& s : state.registers) {
     switch (s.ref.file) {
       case File::Misc:
         std::snprintf(line, sizeof line, "misc %02X\n", s.value);
@@ -220,15 +275,93 @@ std::string stateText(const std::vector<SavedRegister>& saved) {
     }
     text += line;
   }
+  if (state.layout) {
+    const SavedModeState& l = *state.layout;
+    std::snprintf(line, sizeof line, "%s start %d pixel %d pitch %d sync %d offset %d %d shown %d\n", LAYOUT_WORD,
+                  int(l.screenStartAddress), int(l.bytePerPixel), int(l.bytePerLine), int(l.vSyncStartLine),
+                  int(l.xoffset), int(l.yoffset), int(l.shownStartAddress));
+    text += line;
+  }
   return text;
 }
 
-bool parseState(const std::string& text, const std::string& path, std::vector<SavedRegister>& saved,
-                FileError& error) {
-  saved.clear();
+namespace {
+
+// A decimal number in [low, high]: digits with an optional minus sign.
+bool decimal(const std::string& s, long long low, long long high, int32_t& out) {
+  size_t at = s.size() > 1 && s[0] == '-' ? 1 : 0;
+  if (at == s.size() || s.size() - at > 10) return false;
+  long long v = 0;
+  for (; at < s.size(); ++at) {
+    if (s[at] < '0' || s[at] > '9') return false;
+    v = v * 10 + (s[at] - '0');
+  }
+  if (s[0] == '-') v = -v;
+  if (v < low || v > high) return false;
+  out = int32_t(v);
+  return true;
+}
+
+// A BIOS mode as the file gives it: hex, a standard mode (0-7F) or a VESA
+// mode (100-1FF).
+bool parseBiosMode(const std::string& s, uint16_t& mode) {
+  if (s.empty() || s.size() > 3) return false;
+  unsigned v = 0;
+  for (char c : s) {
+    uint8_t digit = 0;
+    if (!hexByte(std::string("0") + c, digit)) return false;
+    v = v * 16 + digit;
+  }
+  if (v > bios::MODE_BITS && (v < bios::VBE_FIRST_MODE || v > bios::VBE_MODE_NUMBER)) return false;
+  mode = uint16_t(v);
+  return true;
+}
+
+// The saved mode state as a set leaves it: a start address and a pitch the
+// registers can hold, 1 to 3 bytes a pixel, a sync line the counter reaches.
+bool parseLayout(const std::vector<std::string>& w, SavedModeState& l) {
+  constexpr long long START_MAX = 0xFFFFFll << 2, PITCH_MAX = 0xFFFll << 3, LINE_MAX = 0x7FF;
+  constexpr long long INT_LOW = -2147483648ll, INT_HIGH = 2147483647ll;
+  return w.size() == 14 && w[1] == "start" && decimal(w[2], 0, START_MAX, l.screenStartAddress) &&
+         w[3] == "pixel" && decimal(w[4], 1, 3, l.bytePerPixel) && w[5] == "pitch" &&
+         decimal(w[6], 0, PITCH_MAX, l.bytePerLine) && l.bytePerLine % 8 == 0 && w[7] == "sync" &&
+         decimal(w[8], 0, LINE_MAX, l.vSyncStartLine) && w[9] == "offset" &&
+         decimal(w[10], INT_LOW, INT_HIGH, l.xoffset) && decimal(w[11], INT_LOW, INT_HIGH, l.yoffset) &&
+         w[12] == "shown" && decimal(w[13], 0, START_MAX, l.shownStartAddress);
+}
+
+std::string registerName(const RegisterRef& r) {
+  char name[32];
+  switch (r.file) {
+    case File::Misc:
+      return "Misc Output";
+    case File::Clock:
+      std::snprintf(name, sizeof name, "SR%02X of clock register set %u", r.index, r.set);
+      return name;
+    case File::Sequencer:
+      std::snprintf(name, sizeof name, "SR%02X", r.index);
+      return name;
+    case File::Crtc:
+      std::snprintf(name, sizeof name, "CR%02X", r.index);
+      return name;
+  }
+  return "?";
+}
+
+}  // namespace
+
+bool parseState(const std::string& text, const std::string& path, ChipState& state, FileError& error) {
+  state = ChipState{};
+  ChipState read;
+  std::vector<int> lines;  // where each register of read.registers was given
+  int biosLine = 0, layoutLine = 0;
   bool headed = false;
   int number = 0;
   size_t at = 0;
+  auto fail = [&](int line, const std::string& reason) {
+    error = {path, line, reason};
+    return false;
+  };
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -238,38 +371,77 @@ bool parseState(const std::string& text, const std::string& path, std::vector<Sa
     at = end + 1;
     ++number;
     if (w.empty() || w[0][0] == ';') continue;
-    auto fail = [&](const std::string& reason) {
-      error = {path, number, reason};
-      saved.clear();
-      return false;
-    };
+    const std::string shown = "'" + safeMessage(raw) + "'";
     if (!headed) {
-      if (w.size() != 2 || w[0] != STATE_MAGIC) return fail("not a lowmode state file");
-      if (w[1] != std::to_string(STATE_VERSION)) return fail("state file version " + w[1] + " is not known");
+      if (w.size() != 2 || w[0] != STATE_MAGIC) return fail(number, "not a lowmode state file");
+      if (w[1] != std::to_string(STATE_VERSION))
+        return fail(number, "state file version " + safeMessage(w[1]) + " is not known");
       headed = true;
       continue;
     }
+    if (w[0] == BIOS_MODE_WORD) {
+      if (biosLine) return fail(number, "the BIOS mode is given twice (first on line " + std::to_string(biosLine) + ")");
+      uint16_t mode = 0;
+      if (w.size() != 2 || !parseBiosMode(w[1], mode))
+        return fail(number, shown + ": a BIOS mode is hex, 0-7F or 100-1FF");
+      read.biosMode = mode;
+      biosLine = number;
+      continue;
+    }
+    if (w[0] == LAYOUT_WORD) {
+      if (layoutLine)
+        return fail(number, "the layout is given twice (first on line " + std::to_string(layoutLine) + ")");
+      SavedModeState l;
+      if (!parseLayout(w, l))
+        return fail(number, shown + ": a layout is 'start N pixel 1-3 pitch N sync N offset X Y shown N' "
+                                    "with values the registers hold");
+      read.layout = l;
+      layoutLine = number;
+      continue;
+    }
     SavedRegister s;
-    bool ok = false;
-    if (w[0] == "misc" && w.size() == 2) {
+    if (w[0] == "misc") {
+      if (w.size() != 2 || !hexByte(w[1], s.value)) return fail(number, shown + ": misc takes one hex byte");
       s.ref.file = File::Misc;
-      ok = hexByte(w[1], s.value);
-    } else if ((w[0] == "sr" || w[0] == "cr") && w.size() == 3) {
+    } else if (w[0] == "sr" || w[0] == "cr") {
+      if (w.size() != 3 || !hexByte(w[1], s.ref.index) || !hexByte(w[2], s.value))
+        return fail(number, shown + ": " + w[0] + " takes an index and a value, two hex digits each");
       s.ref.file = w[0] == "sr" ? File::Sequencer : File::Crtc;
-      ok = hexByte(w[1], s.ref.index) && hexByte(w[2], s.value);
-      ok = ok && !(s.ref.file == File::Sequencer && isClockRegister(s.ref.index));
-    } else if (w[0] == "clock" && w.size() == 4 && w[1].size() == 1 && w[1][0] >= '0' && w[1][0] <= '3') {
+      const int count = s.ref.file == File::Sequencer ? SEQ_REGISTERS : CRTC_REGISTERS;
+      const char* name = s.ref.file == File::Sequencer ? "SR" : "CR";
+      char range[40];
+      std::snprintf(range, sizeof range, " (%s00-%s%02X)", name, name, count - 1);
+      if (s.ref.index >= count) return fail(number, registerName(s.ref) + " is not a register of the chip" + range);
+      if (s.ref.file == File::Sequencer && isClockRegister(s.ref.index))
+        return fail(number, registerName(s.ref) + " is a clock register: a 'clock SET " + w[1] + " VALUE' line");
+      if (s.ref.file == File::Crtc && isCounter(s.ref.index))
+        return fail(number, registerName(s.ref) + " is a counter the beam moves: it is never saved");
+      if (s.ref.file == File::Sequencer && s.ref.index == sis::SR05_LOCK && s.value != SR05_READS_LOCKED &&
+          s.value != sis::SR05_UNLOCKED)
+        return fail(number, "the lock (SR05) reads 21 (locked) or A1 (unlocked), not " + w[2]);
+    } else if (w[0] == "clock") {
+      if (w.size() != 4 || w[1].size() != 1 || w[1][0] < '0' || w[1][0] >= '0' + CLOCK_SETS ||
+          !hexByte(w[2], s.ref.index) || !hexByte(w[3], s.value))
+        return fail(number, shown + ": clock takes a set 0-3, an index and a value");
       s.ref.file = File::Clock;
       s.ref.set = uint8_t(w[1][0] - '0');
-      ok = hexByte(w[2], s.ref.index) && isClockRegister(s.ref.index) && hexByte(w[3], s.value);
+      if (!isClockRegister(s.ref.index))
+        return fail(number, "SR" + w[2] + " is not a clock register (SR13, SR2A, SR2B)");
+    } else {
+      return fail(number, "unknown line " + shown);
     }
-    if (!ok) return fail("not a saved register: '" + raw + "'");
-    saved.push_back(s);
+    for (size_t i = 0; i < read.registers.size(); ++i)
+      if (read.registers[i].ref == s.ref)
+        return fail(number, registerName(s.ref) + " is given twice (first on line " + std::to_string(lines[i]) + ")");
+    read.registers.push_back(s);
+    lines.push_back(number);
   }
-  if (!headed) {
-    error = {path, 0, "not a lowmode state file (empty)"};
-    return false;
-  }
+  if (!headed) return fail(0, "not a lowmode state file (empty)");
+  bool lock = false;
+  for (const SavedRegister& s : read.registers)
+    lock = lock || (s.ref.file == File::Sequencer && s.ref.index == sis::SR05_LOCK);
+  if (!lock) return fail(0, "the lock as found (sr 05) is missing");
+  state = std::move(read);
   return true;
 }
 

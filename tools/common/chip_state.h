@@ -2,19 +2,30 @@
 // back by --restore, so that a screen that went dark gets its mode back.
 //
 // Which registers a mode set changes is learnt from a rehearsal of the same
-// set on the simulated chip: every register the driver wrote there, in the
-// order it first wrote it. Those are read from the chip with the chip
-// probe's register reads (probe/chip.h), kept in a small text file (written
-// atomically), and written back in an order the chip accepts: the CRTC
-// protection lifted first and CR11 last, each clock register in the clock
-// register set it belongs to.
+// set on the simulated chip loaded with the card's own registers (a chip the
+// set finds elsewhere than at power-on writes more: interlace and the pitch
+// change only where the interlace bit does): every register the driver wrote
+// there, in the order it first wrote it, and every register a BIOS mode set
+// there changed. Those are read from the chip with the chip probe's register
+// reads (probe/chip.h), kept in a small text file (written atomically), and
+// written back in an order the chip accepts: the BIOS mode first where one
+// was set over it, the CRTC protection lifted, CR11 late, each clock
+// register in the clock register set it belongs to, SR2F last.
 //
 //   lowmode-state 1
+//   bios-mode 3       (the BIOS mode before lowmode set a VESA mode; optional)
 //   sr 05 21          (the lock as found: 21 locked, A1 unlocked)
 //   misc E3
 //   sr 01 01
 //   clock 0 2A 6C     (SR2A of clock register set 0)
 //   cr 11 8C
+//   layout start 4096 pixel 1 pitch 640 sync 247 offset 16 8 shown 9232
+//                     (the driver's saved mode state after lowmode's last set)
+//
+// The file is read as strictly as a chip dump: the header first, then only
+// these lines, each register one the chip has (SR00-SR3F, CR00-CR3F, the
+// clock registers SR13, SR2A, SR2B of sets 0-3) and given once, the lock
+// present and 21 or A1.
 #ifndef LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
 #define LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
 
@@ -23,8 +34,11 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "common/ini.h"
 #include "lowscan/model.h"
+#include "modes/modes.h"
 
 namespace lowscan::tool {
 
@@ -68,9 +82,25 @@ void writeRegisters(const std::vector<SavedRegister>& saved);
 // The largest state file read: one holds a few dozen registers.
 inline constexpr size_t STATE_MAX_BYTES = 16u << 10;
 
-std::string stateText(const std::vector<SavedRegister>& saved);
-bool parseState(const std::string& text, const std::string& path, std::vector<SavedRegister>& saved,
-                FileError& error);
+// The card's registers as the probe reads them, on an unlocked chip: Misc
+// Output, SR00-SR3F and CR00-CR3F (the clock registers of the set SR38
+// selects), for a model of the card to rehearse on.
+ModelRegisters readCardRegisters();
+
+// The registers a state file holds that differ between two states of a
+// model (the clock registers of every set), in file order.
+std::vector<RegisterRef> registersChanged(SiS6326Model& before, SiS6326Model& after);
+
+// What the state file keeps while a mode lowmode set is in force.
+struct ChipState {
+  std::vector<SavedRegister> registers;  // the lock first
+  std::optional<uint16_t> biosMode;      // in force before lowmode set a VESA mode
+  std::optional<SavedModeState> layout;  // the driver's, after lowmode's last set
+  bool operator==(const ChipState&) const = default;
+};
+
+std::string stateText(const ChipState& state);
+bool parseState(const std::string& text, const std::string& path, ChipState& state, FileError& error);
 
 }  // namespace lowscan::tool
 

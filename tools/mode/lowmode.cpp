@@ -1,5 +1,6 @@
 #include "mode/lowmode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/options.h"
 #include "crtc/crtc.h"
 #include "entry/settings.h"
+#include "hw/hw.h"
 #include "hw/sis.h"
 #include "lowscan/platform.h"
 #include "mode/keys.h"
@@ -237,6 +239,7 @@ class Session {
   Verdict judgeMonitor(const std::optional<Monitor>& monitor, double tolerance, const Signal& signal,
                        const std::string& name);
 
+  bool readState(ChipState& state, const char* nothing, bool& found);
   int restore();
   int resident();
   int save(const std::vector<Given>& merged);
@@ -358,24 +361,47 @@ int Session::run(int argc, char** argv) {
   return set();
 }
 
-int Session::restore() {
+// The state file as lowmode keeps it; a missing file is an empty state
+// (found false). False, with the reason told, when it cannot be read or is
+// not one lowmode wrote.
+bool Session::readState(ChipState& state, const char* nothing, bool& found) {
   const std::string path = statePath();
   std::string text, why;
+  state = ChipState{};
+  found = false;
   switch (readWholeFile(path, text, why, STATE_MAX_BYTES)) {
     case ReadResult::Missing:
-      return fail(EXIT_REFUSED, "no saved mode to restore (no " + path + "); nothing was written",
-                  "lowmode saves the old mode when it sets one.");
+      return true;
     case ReadResult::Failed:
-      return fail(EXIT_BAD_INPUT, why + "; nothing was written", "");
+      fail(EXIT_BAD_INPUT, why + "; " + nothing, "");
+      return false;
     case ReadResult::Read:
       break;
   }
-  std::vector<SavedRegister> saved;
+  found = true;
   FileError error;
-  if (!parseState(text, path, saved, error))
-    return fail(EXIT_BAD_INPUT, error.str() + "; nothing was written", "The file is not one lowmode wrote.");
+  if (parseState(text, path, state, error)) return true;
+  fail(EXIT_BAD_INPUT, error.str() + "; " + nothing, "The file is not one lowmode wrote: move it away.");
+  return false;
+}
+
+int Session::restore() {
+  const std::string path = statePath();
+  ChipState state;
+  bool found = false;
+  if (!readState(state, "nothing was written", found)) return EXIT_BAD_INPUT;
+  if (!found)
+    return fail(EXIT_REFUSED, "no saved mode to restore (no " + path + "); nothing was written",
+                "lowmode saves the old mode when it sets one.");
+  if (FindSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was written", "");
+  // A VESA mode lowmode set: the BIOS mode from before it first, which puts
+  // back what the registers saved do not hold, then the registers.
+  std::string why;
+  if (state.biosMode && !setBiosMode(platform(), *state.biosMode, why))
+    std::fprintf(c_.err, "lowmode: warning: BIOS mode %s not set again: %s; the registers are written all the same\n",
+                 hexMode(*state.biosMode).c_str(), why.c_str());
   if (detectSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was written", "");
-  writeRegisters(saved);
+  writeRegisters(state.registers);
   std::fprintf(c_.out, "lowmode: the mode saved in %s is back\n", path.c_str());
   // Restored: the next mode set saves the mode in force then.
   if (std::remove(path.c_str()) != 0)
@@ -539,77 +565,113 @@ int Session::set() {
   const SiS6326Mode* custom = options_.customMode();
 
   // The rehearsal: the same mode set on a simulated chip of its own shows
-  // the signal the monitor will get and every register it writes, before
-  // the real chip sees a single write.
-  SiS6326Model rehearsal(chipConfig(true));
+  // the signal the monitor will get before the real chip sees a single
+  // access.
+  SiS6326Model rehearsal(chipConfig(false));
   std::string vbeWhy;
   if (!options_.vbe.empty() && !picture::setVesaMode(rehearsal, options_.vbe, vbeWhy))
     return fail(EXIT_BAD_INPUT, "--vbe: " + vbeWhy + "; nothing was written");
-  rehearsal.clearTranscript();
   const RunRecord run = runDriver(rehearsal, options_.host, 0, {}, nullptr, custom);
   if (!run.modeSet())
     return fail(EXIT_REFUSED, "no mode fits the request; nothing was written",
                 "'lowscan-sim --list' shows the catalogue's modes.");
-  const Signal signal = measureSignal(run.after);
-  const std::string name = signalName(signal);
+  const Signal rehearsed = measureSignal(run.after);
+  const Verdict first = judge(run, rehearsed, signalName(rehearsed), custom != nullptr);
+  if (first.refused) return fail(EXIT_REFUSED, first.refusal + "; nothing was written", first.hint);
 
-  const Verdict v = judge(run, signal, name, custom != nullptr);
-  if (v.refused) return fail(EXIT_REFUSED, v.refusal + "; nothing was written", v.hint);
+  // The real chip: found before any port is touched, its lock read as found,
+  // then unlocked.
+  if (FindSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was set", "");
+  const bool locked = extendedRegistersLocked();
+  if (detectSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was set", "");
+  auto refuse = [&](int status, const std::string& line, const std::string& hint) {
+    if (locked) lockExtendedRegisters();
+    return fail(status, line, hint);
+  };
+  // A mode lowmode set is still in force when the file is there: the mode
+  // before it is the one to keep.
+  ChipState state;
+  bool found = false;
+  if (!readState(state, "nothing was set", found)) {
+    if (locked) lockExtendedRegisters();
+    return EXIT_BAD_INPUT;
+  }
+
+  // The rehearsal again on the card as it is: the registers this set writes
+  // there (and a VESA mode set, and the BIOS mode set a restore makes, change
+  // there), and the signal it makes from there, judged again.
+  const ModelRegisters cardRegisters = readCardRegisters();
+  SiS6326Model asFound(chipConfig(false)), card(chipConfig(true));
+  asFound.load(cardRegisters);
+  card.load(cardRegisters);
+  std::vector<RegisterRef> refs;
+  auto note = [&refs](const std::vector<RegisterRef>& more) {
+    for (const RegisterRef& r : more)
+      if (std::find(refs.begin(), refs.end(), r) == refs.end()) refs.push_back(r);
+  };
+  if (!options_.vbe.empty()) {
+    uint16_t mode = 0;
+    if (!state.biosMode && currentBiosMode(platform(), mode)) state.biosMode = mode;
+    if (!picture::setVesaMode(card, options_.vbe, vbeWhy))
+      return refuse(EXIT_REFUSED, "--vbe: " + vbeWhy + "; nothing was set", "");
+    note(registersChanged(asFound, card));
+  }
+  if (state.biosMode) {
+    SiS6326Model back(chipConfig(false));
+    back.load(cardRegisters);
+    std::string why;
+    if (setBiosMode(back, *state.biosMode, why)) note(registersChanged(asFound, back));
+  }
+  const uint8_t clockSet = uint8_t(sis::SR38_CLOCK_REGISTER_SET.get(card.seq(sis::SR38_CLOCK_SELECT)));
+  card.clearTranscript();
+  const RunRecord onCard = runDriver(card, options_.host, 0, {}, nullptr, custom);
+  if (!onCard.modeSet())
+    return refuse(EXIT_REFUSED, "no mode fits the request; nothing was set",
+                  "'lowscan-sim --list' shows the catalogue's modes.");
+  note(registersWritten(onCard.transcript, clockSet));
+  const Signal signal = measureSignal(onCard.after);
+  const std::string name = signalName(signal);
+  const Verdict v = judge(onCard, signal, name, custom != nullptr);
+  if (v.refused) return refuse(EXIT_REFUSED, v.refusal + " (from the mode the card is in); nothing was set", v.hint);
   for (const std::string& w : v.warnings) std::fprintf(c_.err, "lowmode: warning: %s\n", w.c_str());
   const std::string& verdict = v.text;
 
-  // The real chip: in the VESA mode asked for, found, its registers saved,
-  // then the mode set.
-  if (!options_.vbe.empty() && !picture::setVesaMode(platform(), options_.vbe, vbeWhy))
-    return fail(EXIT_REFUSED, "--vbe: " + vbeWhy + "; nothing was set", "");
-  const bool locked = extendedRegistersLocked();
-  if (detectSiS6326() != 1) return fail(EXIT_REFUSED, "no SiS 6326 found; nothing was set", "");
-  const std::string path = statePath();
-  std::vector<SavedRegister> saved;
-  std::string text, why;
-  switch (readWholeFile(path, text, why, STATE_MAX_BYTES)) {
-    case ReadResult::Read: {
-      // A mode lowmode set is still in force: the mode before it is the one to keep.
-      FileError error;
-      if (!parseState(text, path, saved, error)) {
-        if (locked) lockExtendedRegisters();
-        return fail(EXIT_BAD_INPUT, error.str() + "; nothing was set",
-                    "The file is not one lowmode wrote: move it away.");
-      }
-      break;
-    }
-    case ReadResult::Failed:
-      if (locked) lockExtendedRegisters();
-      return fail(EXIT_BAD_INPUT, why + "; nothing was set", "");
-    case ReadResult::Missing:
-      break;
-  }
-  const uint8_t clockSet = currentClockSet();
   std::vector<RegisterRef> missing;
-  for (const RegisterRef& r : registersWritten(rehearsal.transcript(), clockSet)) {
+  for (const RegisterRef& r : refs) {
     bool have = false;
-    for (const SavedRegister& s : saved) have = have || s.ref == r;
+    for (const SavedRegister& s : state.registers) have = have || s.ref == r;
     if (!have) missing.push_back(r);
   }
-  if (saved.empty()) {
-    saved = readRegisters(missing, locked);
-  } else {
-    const std::vector<SavedRegister> more = readRegisters(missing, locked);
-    saved.insert(saved.end(), more.begin() + 1, more.end());  // the file's lock stands
-  }
-  if (!makeParentDirectories(path, why) || !writeFileAtomically(path, stateText(saved), why)) {
-    if (locked) lockExtendedRegisters();
-    return fail(EXIT_BAD_INPUT, "cannot save the mode to restore: " + why + "; nothing was set", "");
-  }
+  const std::vector<SavedRegister> more = readRegisters(missing, locked);
+  if (state.registers.empty())
+    state.registers = more;
+  else
+    state.registers.insert(state.registers.end(), more.begin() + 1, more.end());  // the file's lock stands
+  const std::string path = statePath();
+  std::string why;
+  if (!makeParentDirectories(path, why) || !writeFileAtomically(path, stateText(state), why))
+    return refuse(EXIT_BAD_INPUT, "cannot save the mode to restore: " + why + "; nothing was set", "");
 
+  // The registers are saved: from here on the card changes.
+  if (!options_.vbe.empty() && (!picture::setVesaMode(platform(), options_.vbe, vbeWhy) || detectSiS6326() != 1))
+    return fail(EXIT_REFUSED, "--vbe: " + vbeWhy + "; no low line-rate mode was set",
+                "'lowmode --restore' puts the saved mode back.");
   applySettings(options_.host);
-  clearSavedModeState();
+  // Over a mode of ours, the driver takes the host's layout from its last set.
+  if (state.layout)
+    restoreSavedModeState(*state.layout);
+  else
+    clearSavedModeState();
   errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
   const int result = custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz();
   errorlog = nullptr;
   if (result != 1)
     return fail(EXIT_REFUSED, "the driver did not set " + name + " on the chip",
                 "'lowmode --restore' puts the saved mode back.");
+  state.layout = savedModeState();
+  state.layout->sync = {};
+  if (!writeFileAtomically(path, stateText(state), why))
+    std::fprintf(c_.err, "lowmode: warning: the layout of the mode set was not saved: %s\n", why.c_str());
 
   const ModeIdentity id = identifyMode(signal);
   const std::string cls = id.lineClass.empty() ? "" : " (" + id.lineClass + " class)";

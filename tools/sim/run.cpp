@@ -101,6 +101,9 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   run.accessCostUs = ACCESS_COST_US;
   run.before = chip.timing();
   Platform* previous = setPlatform(&chip);
+  // A run on a chip of its own leaves the caller's driver as it found it:
+  // the mode state of a mode the caller set on its chip stays.
+  const SavedModeState callers = savedModeState();
 
   startRun(host, log);
   applyArgumentCount(args + 1);  // the words after the program's own name
@@ -134,6 +137,7 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
 
   setPlatform(previous);
   errorlog = nullptr;
+  restoreSavedModeState(callers);
   // The selection again, with no log: it reads only the settings.
   applySettings(host);
   const RequestedSize asked = RequestedModeSize();

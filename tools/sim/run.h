@@ -81,7 +81,8 @@ SiS6326Model::Config chipConfig(bool transcript);
 // flipping after the mode set. The driver's log goes to log (may be null).
 // With custom, that mode is set instead of the one the settings choose.
 // With picture, the chip's scan-out is taken after the flips, before the
-// reset: what the tube shows while the host runs.
+// reset: what the tube shows while the host runs. The run starts as a
+// freshly loaded driver; the caller's saved mode state is put back after it.
 RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
                     const std::vector<std::pair<int, int>>& flips, FILE* log,
                     const SiS6326Mode* custom = nullptr,

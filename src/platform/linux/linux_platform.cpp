@@ -111,14 +111,23 @@ bool LinuxPlatform::choose() {
     return refuse(which + " is not enabled (" + list + "/" + address + "/enable is 0 or missing)");
 
   // The legacy ports answer for the boot VGA device unless the arbiter has
-  // been asked to route them elsewhere; asking it is the other way in.
+  // been asked to route them elsewhere; asking it is the other way in. With
+  // another VGA device in the machine, boot_vga says only where the ports
+  // were at boot: a driver of the other device may have had them routed to
+  // it since, so the arbiter's lock is taken for this one all the same.
   uint32_t bootVga = 0;
   bool arbiterHeld = false;
-  if (!linuxhw::readPciAttribute(bios_.root(), *f, "boot_vga", 10, bootVga) || bootVga != 1) {
+  const bool boot = linuxhw::readPciAttribute(bios_.root(), *f, "boot_vga", 10, bootVga) && bootVga == 1;
+  const int vgaDevices = static_cast<int>(std::count_if(
+      scan.functions.begin(), scan.functions.end(),
+      [](const linuxhw::PciFunction& g) { return CLASS_BASE_SUB.get(g.classCode) == VGA_CLASS; }));
+  if (!boot || vgaDevices > 1) {
     std::string why = "no VGA arbiter was asked";
     if (!arbiter_ || !arbiter_->acquireLegacyIo(address, why))
-      return refuse(
-          which + " does not own the legacy VGA ports: it is not the boot VGA device, and " + why);
+      return refuse(boot ? which + " may not own the legacy VGA ports: it is the boot VGA device, but the machine "
+                                   "has " + std::to_string(vgaDevices) +
+                               " VGA devices, so only the VGA arbiter's lock routes them to it, and " + why
+                         : which + " does not own the legacy VGA ports: it is not the boot VGA device, and " + why);
     arbiterHeld = true;
   }
 
