@@ -35,7 +35,7 @@ void BM_FitClock(benchmark::State& state) {
 }
 
 void BM_BuildMode(benchmark::State& state) {
-  const SiS6326Timing t = {7.8, 384, 400, 432, 496, 224, 235, 238, 264, 0, 1, 1};
+  const SiS6326Timing t = {7.8, 384, 400, 432, 496, 224, 235, 238, 264, 0, 1, 1, 0};
   SiS6326Mode mode;
   for (auto _ : state) {
     SiS6326_BuildMode(&t, &mode, nullptr, 0);

@@ -45,7 +45,7 @@ extern "C" {
 #endif
 
 /* Room enough for any refusal line. */
-#define SIS6326_TIMING_ERROR_SIZE 160
+#define SIS6326_TIMING_ERROR_SIZE 512
 
 /* A video timing as X11 modelines give it. Horizontal positions are pixels
  * from the start of the line, vertical ones lines from the start of the
@@ -61,6 +61,10 @@ typedef struct SiS6326Timing {
   int interlace;       /* nonzero: interlaced */
   int hsync_negative;  /* nonzero: negative sync (high to low) */
   int vsync_negative;
+  /* nonzero: each line scanned twice (CRTC scan doubling). Vertical
+   * positions then count the picture's lines, as X servers count them; the
+   * tube gets twice as many. Not with interlace. */
+  int doublescan;
 } SiS6326Timing;
 
 /* A setting of the video clock synthesizer:
@@ -109,9 +113,13 @@ typedef struct SiS6326Mode {
 
 /* An X11 modeline, with or without the Modeline keyword and the name:
  *   Modeline "name" 6.7 320 336 368 424 240 244 247 263 -HSync -VSync
- * Flags in any case: Interlace, +HSync, -HSync, +VSync, -VSync; DoubleScan is
- * refused. A polarity not given is negative. */
+ * Flags in any case: Interlace, DoubleScan, +HSync, -HSync, +VSync, -VSync
+ * (Interlace and DoubleScan together are refused). A polarity not given is
+ * negative. */
 int SiS6326_ParseModeline(const char *text, SiS6326Timing *timing, char *error, size_t error_size);
+/* The name a modeline carries (without its quotes), cut to name_size; 0 and
+ * an empty name when it has none. */
+int SiS6326_ModelineName(const char *text, char *name, size_t name_size);
 
 /* The synthesizer setting nearest to mhz, searched over every setting whose
  * two oscillator stages stay where the catalogue's own settings run them.
@@ -147,58 +155,122 @@ int SiS6326_SetTiming(const SiS6326Timing *timing, char *error, size_t error_siz
 
 /* Generating a mode for a picture size and refresh inside a monitor's range
  * (sis6326_monitor.h): what a careful calibrator would choose, each
- * compromise said. The width goes up to the 8-pixel character grid; the
- * scan is interlaced only when the height needs it; the porches and syncs
- * come from the range's times; the line rate is the lowest of the range that
- * leaves the height its vertical blanking; the clock is the synthesizer's
- * nearest, and the totals are then tuned a few characters and lines to bring
- * the achieved refresh closest to the request. The mode is built and ready
- * for SiS6326_SetMode. No port is touched. */
-#define SIS6326_GENERATED_WIDTH_ROUNDED    0x01u /* width up to the character grid */
-#define SIS6326_GENERATED_HEIGHT_ROUNDED   0x02u /* interlaced height up to an even frame */
-#define SIS6326_GENERATED_INTERLACED       0x04u /* more lines than the progressive maximum */
-#define SIS6326_GENERATED_VBLANK_STRETCHED 0x08u /* vertical porches longer than preferred */
-#define SIS6326_GENERATED_HBLANK_CHANGED   0x10u /* a horizontal porch a character or more off */
-#define SIS6326_GENERATED_REFRESH_OFF      0x20u /* achieved refresh not the request */
+ * compromise said. Geometry first, refresh exact:
+ *  - the width goes up to the 8-pixel character grid;
+ *  - the scan is progressive where the height allows it, else interlaced,
+ *    else one of the fallbacks below;
+ *  - the line rate is the lowest of the range that leaves the height its
+ *    vertical blanking (on a range whose line rate is a single point: the
+ *    total nearest the point, within 0.5 % of it);
+ *  - the horizontal blanking is the monitor's front porch, sync and back
+ *    porch at that line rate, to within one character, each porch and the
+ *    sync at least 90 % of its time where a character allows;
+ *  - the refresh is reached by the vertical total and the synthesizer's
+ *    clock: totals a few lines above the lowest, and horizontal totals no
+ *    more than porch_tuning characters from the ideal, each ask for a clock,
+ *    and the candidate nearest the refresh wins (exactly equal refreshes, and
+ *    errors under 0.0001 Hz, go to the one nearest the ideal totals).
+ * The mode is built and ready for SiS6326_SetMode. No port is touched. */
+#define SIS6326_GENERATED_WIDTH_ROUNDED    0x001u /* width up to the character grid */
+#define SIS6326_GENERATED_HEIGHT_ROUNDED   0x002u /* interlaced height up to an even frame */
+#define SIS6326_GENERATED_INTERLACED       0x004u /* more lines than the progressive maximum */
+#define SIS6326_GENERATED_VBLANK_STRETCHED 0x008u /* vertical porches longer than preferred */
+#define SIS6326_GENERATED_HBLANK_CHANGED   0x010u /* a horizontal porch or the sync off the preference */
+#define SIS6326_GENERATED_REFRESH_OFF      0x020u /* achieved refresh not the target */
+#define SIS6326_GENERATED_REFRESH_MOVED    0x040u /* a refresh the monitor cannot take: its nearest */
+#define SIS6326_GENERATED_ROTATED          0x080u /* width and height swapped: the picture on its side */
+#define SIS6326_GENERATED_CROPPED          0x100u /* fewer lines than the picture: the progressive maximum */
+#define SIS6326_GENERATED_LETTERBOXED      0x200u /* more lines than the picture: a border above and below */
+#define SIS6326_GENERATED_DOUBLESCAN       0x400u /* each line scanned twice */
+#define SIS6326_GENERATED_RATE_NEAR        0x800u /* a rate beside a single-rate range, or in the tolerance */
 
-#define SIS6326_GENERATED_NOTES 6
+#define SIS6326_GENERATED_NOTES 12
 #define SIS6326_GENERATED_NOTE_SIZE 160
 
 typedef struct SiS6326Generated {
   SiS6326Mode mode;            /* ready for SiS6326_SetMode; mode.achieved is the timing */
-  int width, height;           /* visible; height per frame */
+  int width, height;           /* the mode's visible size; height per frame (a doubled
+                                  mode: the picture's lines, half the tube's) */
+  int picture_width, picture_height; /* the request (rotated when asked); cropped or
+                                  letterboxed into width x height */
   double refresh_requested;    /* Hz, field rate */
+  double refresh_target;       /* Hz: the request, or the monitor's nearest field rate */
   double refresh;              /* Hz, achieved */
   double line_rate_requested;  /* Hz: the chosen totals at the exact clock */
   double line_rate;            /* Hz, achieved */
   double clock_requested;      /* MHz: the clock the chosen totals want */
   double clock;                /* MHz, the synthesizer's */
+  int range;                   /* SiS6326_GenerateModeForMonitor: the range used */
   unsigned compromises;        /* SIS6326_GENERATED_* bits */
-  int note_count;              /* one line per compromise, in the order above */
+  int note_count;              /* one line per compromise */
   char notes[SIS6326_GENERATED_NOTES][SIS6326_GENERATED_NOTE_SIZE];
 } SiS6326Generated;
 
+/* What a picture too tall for progressive and too short for interlace gets. */
+enum {
+  SIS6326_FALLBACK_AUTO,      /* letterbox when cropping would lose picture lines, else crop */
+  SIS6326_FALLBACK_CROP,      /* the progressive maximum, lines lost above and below */
+  SIS6326_FALLBACK_LETTERBOX  /* the interlaced minimum, a border above and below */
+};
+
+#define SIS6326_PORCH_TUNING_DEFAULT 1
+#define SIS6326_PORCH_TUNING_MAX 16
+
+typedef struct SiS6326GenerateOptions {
+  /* Widens the line and field rates as SiS6326_CheckMonitorRange does; the
+   * range as published is tried first, the widening used only when nothing
+   * inside it works. NaN or negative: 0. */
+  double tolerance_percent;
+  /* Characters the horizontal total may lie from the ideal (0: the nearest;
+   * at most SIS6326_PORCH_TUNING_MAX). */
+  int porch_tuning;
+  /* Nonzero: a refresh outside the monitor's field rates is refused instead
+   * of made at the nearest the monitor takes. */
+  int exact_refresh;
+  int fallback;        /* SIS6326_FALLBACK_* */
+  int rotate;          /* nonzero: width and height swapped, a vertical game on its side */
+  /* Lines of the picture that matter (0: all of the height): with
+   * SIS6326_FALLBACK_AUTO, a crop that keeps them is taken before a letterbox. */
+  int picture_lines;
+} SiS6326GenerateOptions;
+
+/* The defaults: tolerance 0, porch tuning SIS6326_PORCH_TUNING_DEFAULT,
+ * the nearest field rate, the automatic fallback, no rotation. */
+void SiS6326_DefaultGenerateOptions(SiS6326GenerateOptions *options);
+
 /* width and height in pixels and lines (height per frame), refresh in Hz.
- * tolerance_percent widens the line and field rates as SiS6326_CheckMonitorRange
- * does (0: the range as published; a single line rate needs a little, for
- * no clock meets it exactly). The achieved rates may then lie outside the
- * published range by up to the tolerance: checked with the same tolerance,
- * such a mode is SIS6326_VERDICT_NEAR and fits. The scan to check is the
- * achieved one:
+ * The achieved rates may lie outside the published range by up to the
+ * tolerance, and beside a single-rate range by up to 0.5 %: checked with
+ * such a tolerance, the mode is SIS6326_VERDICT_NEAR and fits. The scan to
+ * check is the achieved one:
  *
  *   SiS6326Scan scan = {g.line_rate, g.refresh, g.mode.achieved.v_display,
  *                       g.mode.achieved.interlace, !g.mode.achieved.hsync_negative,
  *                       !g.mode.achieved.vsync_negative};
  *
- * range may be NULL (refused, as generated may be). Refuses, naming the limit
- * that stops it, a request no timing inside the range can meet (a refresh
- * outside the field rates, a height outside the line limits or one that needs
- * a line rate above the range, ...). To generate for a preset, read it into
- * a range first: SiS6326_ParseMonitorRange takes the name of a preset of
- * one range. */
+ * range and options may be NULL (refused, and the defaults). Refuses, naming
+ * the limit that stops it, a request no timing for the range can meet (a
+ * height outside every line limit and fallback, one that needs a line rate
+ * above the range, a refresh outside the field rates with exact_refresh, ...).
+ * To generate for a preset, read it into a range first:
+ * SiS6326_ParseMonitorRange takes the name of a preset of one range. */
+int SiS6326_GenerateModeWith(int width, int height, double refresh, const SiS6326MonitorRange *range,
+                             const SiS6326GenerateOptions *options, SiS6326Generated *generated,
+                             char *error, size_t error_size);
+
+/* SiS6326_GenerateModeWith with the defaults and this tolerance. */
 int SiS6326_GenerateMode(int width, int height, double refresh, const SiS6326MonitorRange *range,
                          double tolerance_percent, SiS6326Generated *generated, char *error,
                          size_t error_size);
+
+/* For a monitor of several ranges: the best range's mode, generated->range
+ * saying which. Best is the one that needs no fallback (progressive, then
+ * interlaced, then line doubling, then a crop or letterbox), then no
+ * widening of its rates, then the refresh nearest the request, then the first.
+ * A refusal names each range's reason, "; " between them. */
+int SiS6326_GenerateModeForMonitor(int width, int height, double refresh, const SiS6326Monitor *monitor,
+                                   const SiS6326GenerateOptions *options, SiS6326Generated *generated,
+                                   char *error, size_t error_size);
 
 #ifdef __cplusplus
 }

@@ -67,6 +67,9 @@ struct ModelTiming {
   // vertical, lines from the start of the field
   int vTotal = 0, vDispEnd = 0, vBlankStart = 0, vBlankEnd = 0, vSyncStart = 0, vSyncEnd = 0;
   bool interlaced = false;        // SR06 bit 5
+  // CR09 bit 7: the beam's lines are counted as ever, and the scan-out shows
+  // each line of memory on two of them.
+  bool scanDoubled = false;
   bool hSyncNegative = false;     // Misc Output bit 6
   bool vSyncNegative = false;     // Misc Output bit 7
   bool signalGenerated = false;   // CR17 bit 7

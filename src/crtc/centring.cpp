@@ -3,17 +3,15 @@
 // without changing the total, the display end or the blank.
 //
 // A move is limited so that a margin stays between the pulse and the blank
-// edge it moves towards. The room left may already be negative when the pulse
-// sits closer to that edge than the margin; the pulse then moves back to the
-// margin, and the log shows the shift actually applied.
+// edge it moves towards. Where the pulse already sits at the margin or closer
+// there is no room that way, and the shift is 0: a pulse never moves the
+// other way than asked. The log shows the shift actually applied.
 //
 // The arithmetic is exact in 64 bits: the request may be any int, INT_MIN
-// included. The applied shift is either the request or the room, and the room
-// is a difference of positions decoded from the registers (under 2600 pixels,
-// under 1300 lines), so the applied shift always fits an int. A sync position
-// below zero can only come from an odd register state (the pulse lying beyond
-// its blank end); it reaches the setters as its 32-bit two's complement,
-// which they cut to their fields like any other out-of-range position.
+// included. The applied shift is the request, the room or 0, and the room is
+// a difference of positions decoded from the registers (under 2600 pixels,
+// under 1300 lines), so the applied shift always fits an int. A moved pulse
+// stays a margin inside its blank, so its position never falls below zero.
 #include <algorithm>
 #include <cstdint>
 
@@ -31,6 +29,8 @@ constexpr int64_t V_MARGIN = CENTER_Y_MARGIN;
 // roomLater: how far the pulse may move later; roomEarlier: how far earlier.
 int64_t limitShift(int shift, int64_t roomLater, int64_t roomEarlier) {
   const int64_t request = shift;
+  roomLater = std::max<int64_t>(roomLater, 0);
+  roomEarlier = std::max<int64_t>(roomEarlier, 0);
   if (request >= 0) return std::min(request, roomLater);
   return -std::min(-request, roomEarlier);
 }

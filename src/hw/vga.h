@@ -85,7 +85,8 @@ inline constexpr Bit<4> CR07_LINE_COMPARE_B8{};
 inline constexpr Bit<5> CR07_VTOTAL_B9{};
 inline constexpr Bit<6> CR07_VDISP_END_B9{};
 inline constexpr Bit<7> CR07_VSYNC_START_B9{};
-// CR09: 6 LC9 | 5 VBS9
+// CR09: 7 scan doubling | 6 LC9 | 5 VBS9
+inline constexpr Bit<7> CR09_SCAN_DOUBLING{};
 inline constexpr Bit<6> CR09_LINE_COMPARE_B9{};
 inline constexpr Bit<5> CR09_VBLANK_START_B9{};
 // CR11: 7 PROTECT CR00-CR07 | 6:4 | 3:0 VSYNC_END bits 3:0

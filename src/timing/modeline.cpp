@@ -7,6 +7,7 @@
 // a mistyped clock). Keyword and flags are matched in
 // any case. Nothing is allocated: tokens are views into the text.
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -137,9 +138,10 @@ extern "C" int SiS6326_ParseModeline(const char* text, SiS6326Timing* timing, ch
       t.interlace = 1;
       continue;
     }
-    if (lowscan::equalIgnoringCase(token, "DoubleScan"))
-      return Refuse(error, error_size, "flag %.*s: refused, the driver programs no line doubling", shown,
-                    token.data());
+    if (lowscan::equalIgnoringCase(token, "DoubleScan")) {
+      t.doublescan = 1;
+      continue;
+    }
     bool known = false;
     for (Polarity& p : polarities) {
       const bool positive = lowscan::equalIgnoringCase(token, p.positive);
@@ -153,11 +155,33 @@ extern "C" int SiS6326_ParseModeline(const char* text, SiS6326Timing* timing, ch
     }
     if (!known)
       return Refuse(error, error_size,
-                    "flag %.*s: unknown (known: Interlace, +HSync, -HSync, +VSync, -VSync)", shown,
+                    "flag %.*s: unknown (known: Interlace, DoubleScan, +HSync, -HSync, +VSync, -VSync)", shown,
                     token.data());
   }
 
+  if (t.interlace && t.doublescan)
+    return Refuse(error, error_size, "flags Interlace and DoubleScan: the chip scans a line twice only progressively");
   if (!lowscan::CheckTimingOrder(t, error, error_size)) return 0;
   *timing = t;
+  return 1;
+}
+
+extern "C" int SiS6326_ModelineName(const char* text, char* name, size_t name_size) {
+  if (name && name_size > 0) name[0] = '\0';
+  Tokens tokens(text);
+  std::string_view token = tokens.next();
+  if (lowscan::equalIgnoringCase(token, "modeline")) token = tokens.next();
+  std::string_view found;
+  if (Quoted(token) && Closed(token))
+    found = token.substr(1, token.size() - 2);
+  else if (!token.empty() && !Quoted(token) && !IsNumberToken(token) && tokens.numbersAhead(FIELD_COUNT))
+    found = token;
+  else
+    return 0;
+  if (name && name_size > 0) {
+    const size_t n = std::min(found.size(), name_size - 1);
+    found.copy(name, n);
+    name[n] = '\0';
+  }
   return 1;
 }

@@ -29,6 +29,10 @@ bool parseDecimal(std::string_view text, double& value);
 // a clock above 0. Refuses naming the first field out of order.
 int CheckTimingOrder(const SiS6326Timing& timing, char* error, size_t size);
 
+// Whether the registers the driver programs hold the timing, as
+// SiS6326_BuildMode places it (its order checked first); refuses as it does.
+int CheckTimingRegisters(const SiS6326Timing& timing, char* error, size_t size);
+
 // The dot clock a synthesizer setting makes, computed one way everywhere so
 // that a fit, its oracle and a readback agree to the last bit.
 double ClockOf(int numerator, int denominator, int divider, int postscaler, int seqdivider);

@@ -96,7 +96,7 @@ TEST_F(AllocTest, ModesOfTheHostsOwnTimingAllocateNothing) {
     set = SiS6326_ParseModeline("Modeline \"x\" 12.5 636 664 720 802 480 488 494 525 Interlace +HSync", &t,
                                 why, sizeof why) &&
           SiS6326_SetTiming(&t, why, sizeof why);
-    refused = SiS6326_ParseModeline("6.7 320 336 368 424 240 244 247 263 DoubleScan", &t, why, sizeof why);
+    refused = SiS6326_ParseModeline("6.7 320 336 368 424 480 488 494 525 Interlace DoubleScan", &t, why, sizeof why);
     SiS6326_Flip(16, 8);
     resetSiS6326_15KHz();
     allocations = w.count();

@@ -190,9 +190,9 @@ TEST_F(CentringTest, ReadsAllFourPositionsThenWritesTheSync) {
                              crRead(0x11, 0x09) + crWrite(0x11, 0x04));
 }
 
-// When the pulse already sits inside the margin the room is negative, and the
-// move goes the other way, back to the margin, whatever was asked.
-TEST_F(CentringTest, NegativeRoomMovesThePulseBackToTheMargin) {
+// When the pulse already sits at the margin or inside it there is no room that
+// way: whatever was asked, the pulse stays, and never moves the other way.
+TEST_F(CentringTest, NoRoomLeavesThePulseWhereItIs) {
   struct Case {
     const char* name;
     uint8_t index, value;  // the one register changed from 640x480
@@ -201,13 +201,14 @@ TEST_F(CentringTest, NegativeRoomMovesThePulseBackToTheMargin) {
     int applied;
   };
   const Case cases[] = {
-      {"sync end at blank end", 0x05, 0x83, true, 0, -8},
-      {"sync end at blank end, right", 0x05, 0x83, true, INT_MAX, -8},
-      {"sync start at blank start", 0x04, 0x51, true, -1, 8},
-      {"sync start at blank start, INT_MIN", 0x04, 0x51, true, INT_MIN, 8},
-      {"sync end at blank end", 0x11, 0x05, false, 0, -1},
-      {"sync start at blank start", 0x10, 0xF2, false, -5, 1},
-      {"sync start at blank start, INT_MIN", 0x10, 0xF2, false, INT_MIN, 1},
+      {"sync end at blank end", 0x05, 0x83, true, 0, 0},
+      {"sync end at blank end, right", 0x05, 0x83, true, INT_MAX, 0},
+      {"sync end at blank end, left", 0x05, 0x83, true, -8, -8},
+      {"sync start at blank start", 0x04, 0x51, true, -1, 0},
+      {"sync start at blank start, INT_MIN", 0x04, 0x51, true, INT_MIN, 0},
+      {"sync end at blank end", 0x11, 0x05, false, 1, 0},
+      {"sync start at blank start", 0x10, 0xF2, false, -5, 0},
+      {"sync start at blank start, INT_MIN", 0x10, 0xF2, false, INT_MIN, 0},
   };
   logOn();
   for (const Case& c : cases) {
@@ -232,36 +233,36 @@ TEST_F(CentringTest, NegativeRoomMovesThePulseBackToTheMargin) {
   }
 }
 
-// A pulse far beyond a short blank leaves a room so negative that the new
-// position lies before the start of the line or field. It reaches the
-// setters as its 32-bit two's complement and is cut to the fields.
-TEST_F(CentringTest, PositionBelowZeroIsCutToTheFields) {
+// A pulse far beyond a short blank (an odd register state) has no room
+// either way: it is left where it is, not pulled before the start of the
+// line or field.
+TEST_F(CentringTest, PulseBeyondItsBlankStays) {
   logOn();
-  // blank 0..8, sync 2040..2296: room to the right 8 - 2296 - 8 = -2296
+  // blank 0..8, sync 2040..2296
   chip.setCrtc(0x02, 0x00);
   chip.setCrtc(0x03, 0x01);
   chip.setCrtc(0x04, 0xFF);
   chip.setCrtc(0x05, 0x1F);
   chip.setSeq(0x12, 0x00);
   SetCenterX(5);
-  EXPECT_EQ(chip.crtc(0x04), 0xE0);  // -256 >> 3, low byte
+  EXPECT_EQ(chip.crtc(0x04), 0xFF);
   EXPECT_EQ(chip.seq(0x12), 0x00);
-  EXPECT_EQ(chip.crtc(0x05), 0x00);
-  EXPECT_EQ(logText(), "sis6326: misc->hskew.. 0\nsis6326: center_x -2296\n");
+  EXPECT_EQ(chip.crtc(0x05), 0x1F);
+  EXPECT_EQ(logText(), "sis6326: misc->hskew.. 0\nsis6326: center_x 0\n");
 
   log.clear();
-  // blank 0..1, sync 1023..1039: room down 1 - 1039 - 1 = -1039
+  // blank 0..1, sync 1023..1039
   chip.setCrtc(0x15, 0x00);
   chip.setCrtc(0x09, 0x00);
   chip.setCrtc(0x16, 0x01);
   chip.setCrtc(0x07, 0x84);
   chip.setCrtc(0x10, 0xFF);
   chip.setCrtc(0x11, 0x0F);
-  SetCenterY(0);
-  EXPECT_EQ(chip.crtc(0x10), 0xF0);  // -16: bits 9:8 set as well
+  SetCenterY(3);
+  EXPECT_EQ(chip.crtc(0x10), 0xFF);
   EXPECT_EQ(chip.crtc(0x07), 0x84);
-  EXPECT_EQ(chip.crtc(0x11), 0x00);
-  EXPECT_EQ(logText(), "sis6326: center_y -1039\n");
+  EXPECT_EQ(chip.crtc(0x11), 0x0F);
+  EXPECT_EQ(logText(), "sis6326: center_y 0\n");
 }
 
 // The log changes nothing else: the same traffic with and without it, and

@@ -39,6 +39,8 @@ std::string describe(const ModeOptions& o) {
   if (o.listProfiles) d += " profiles";
   if (!o.vbe.empty()) d += " vbe " + o.vbe;
   if (o.pattern) d += " pattern " + std::to_string(int(*o.pattern));
+  d += " generator " + std::to_string(o.porchTuning) + std::to_string(o.exactRefresh) +
+       std::to_string(o.fallback) + std::to_string(o.rotate);
   return d;
 }
 
@@ -99,6 +101,10 @@ TEST(SharedOptions, EachParsesTheSameInBothPrograms) {
       {"profiles", {"--config", ini}, {"=x"}},
       {"help", {}, {"=yes"}},
       {"version", {}, {"=1"}},
+      {"porch-tuning", {"4"}, {"17"}},
+      {"exact-refresh", {}, {"=maybe"}},
+      {"fallback", {"crop"}, {"stretch"}},
+      {"rotate", {}, {"=2"}},
   };
   std::set<std::string> covered;
   for (const Case& c : cases) {

@@ -117,6 +117,20 @@ TEST(Scanout, InterlacedFieldsAreWovenFromAlternateLinesOfMemory) {
   EXPECT_EQ(f.pictureY, 2);
 }
 
+// Scan doubling (CR09 bit 7): the beam counts its lines as ever, and each
+// line of memory shows on two of them.
+TEST(Scanout, ADoubledScanShowsEachLineOfMemoryTwice) {
+  Tiny t;
+  t.in.v = {8, 4, 4, 8, 5, 6};
+  t.in.scanDoubled = true;
+  for (int x = 0; x < 8; ++x) t.memory[size_t(x)] = 1, t.memory[size_t(8 + x)] = 2;
+  const std::vector<std::string> all = picture(renderFrame(t.in, {}));
+  const std::vector<std::string> rows(all.begin() + 2, all.begin() + 6);
+  EXPECT_EQ(rows, (std::vector<std::string>{"..bb########b.ss", "..bb########b.ss", "..bbrrrrrrrrb.ss",
+                                            "..bbrrrrrrrrb.ss"}));
+  EXPECT_EQ(all.size(), 8u);
+}
+
 TEST(Scanout, PixelsOfEveryDepthAndTheAddressCounterWrap) {
   Tiny t;
   const uint8_t bytes[] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x7C, 0x33, 0x22, 0x11};

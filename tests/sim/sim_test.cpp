@@ -452,7 +452,7 @@ TEST(SimTiming, SetsTheModelineAndShowsRequestedAgainstAchieved) {
             "  vertical       224 235 238 264          224 235 238 264\n"
             "  compromise     pixel clock +0.001572 MHz (the synthesizer's nearest setting)");
   // The achieved mode, as the chip was measured to make it.
-  EXPECT_EQ(lineStarting(o.out, "Modeline"), "Modeline \"384x224_59.58\" 7.801572 384 400 432 496 224 235 238 264 -HSync -VSync");
+  EXPECT_EQ(lineStarting(o.out, "Modeline"), "Modeline \"384x224\" 7.801572 384 400 432 496 224 235 238 264 -HSync -VSync");
 }
 
 TEST(SimTiming, TheAchievedModelineGivenBackNeedsNoCompromise) {
@@ -518,7 +518,7 @@ TEST(SimGenerate, SetsTheModeForTheMonitorAndSaysEachCompromise) {
   const std::string g = generatedSection(o.out);
   EXPECT_THAT(g, StartsWith("\ngenerated        requested                achieved\n"
                             "  size           321x481                  328x482 interlaced\n"
-                            "  refresh        60.0000 Hz               60.0001 Hz, +0.0001 Hz\n"));
+                            "  refresh        60.0000 Hz               60.0007 Hz, +0.0007 Hz\n"));
   std::vector<std::string> compromises;
   for (const std::string& l : lines(g))
     if (l.rfind("  compromise ", 0) == 0) compromises.push_back(l.substr(17));
@@ -529,6 +529,46 @@ TEST(SimGenerate, SetsTheModeForTheMonitorAndSaysEachCompromise) {
   EXPECT_THAT(compromises.back(), StartsWith("refresh off by +0.000"));
   EXPECT_EQ(lineStarting(o.out, "  result "), "  result         328x482i fits arcade_15");
   EXPECT_THAT(lineStarting(o.out, "Modeline"), StartsWith("Modeline \"328x482_60.00i\" "));
+}
+
+// A 240-line game on a 31 kHz monitor is doubled: the modeline counts the
+// picture's lines and says DoubleScan, and --timing takes it back to the
+// same signal.
+TEST(SimGenerate, ADoubledModeWritesDoubleScanAndTimingReadsItBack) {
+  const Outcome o = runSim({"--generate", "320x240@60", "--monitor", "arcade_31", "--modeline"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string line = lineStarting(o.out, "Modeline");
+  EXPECT_THAT(line, StartsWith("Modeline \"320x240_60.00d\" "));
+  EXPECT_THAT(line, HasSubstr(" 320 336 384 408 240 245 246 262 DoubleScan -HSync -VSync"));
+  EXPECT_EQ(lineStarting(o.out, "  result "), "  result         320x480 fits arcade_31");
+  const Outcome again = runSim({"--timing", line, "--modeline", "--monitor", "arcade_31"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(lineStarting(again.out, "Modeline"), line);
+}
+
+// A request the monitor cannot take is good input refused: exit 1, the
+// reason, no usage line, nothing run.
+TEST(SimGenerate, WhatTheMonitorCannotTakeExitsOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--generate", "256x256", "--monitor", "arcade_15"},
+       "--generate: height 256 at 60.0000 Hz: needs a line rate of at least 16620.00 Hz for the monitor's 1.280 "
+       "ms of vertical blanking, above its highest 16200.00 Hz"},
+      {{"--generate", "320x200@70.086", "--monitor", "arcade_15", "--exact-refresh"},
+       "--generate: refresh 70.0860 Hz: above the monitor's highest field rate 65.00 Hz"},
+      {{"--generate", "320x600", "--monitor", "arcade_15_31"},
+       "--generate: range 1: height 600: more lines than the monitor's interlaced maximum 576; range 2: height "
+       "600: more lines than the monitor's progressive maximum 512, and it takes no interlaced modes"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = runSim(c.args);
+    EXPECT_EQ(o.status, 1) << joined(c.args);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "lowscan-sim: " + c.message + "\n");
+  }
 }
 
 TEST(SimGenerate, DefaultsToSixtyHertzOnGeneric15) {
@@ -763,8 +803,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "--list sets every mode itself; it does not take --modeline-label"},
         BadInput{{"--timing", "6.7 320 336 36x 424 240 244 247 263"},
                  "--timing: horizontal sync end '36x': not a number"},
-        BadInput{{"--timing", "6.7 320 336 368 424 240 244 247 263 DoubleScan"},
-                 "--timing: flag DoubleScan: refused, the driver programs no line doubling"},
+        BadInput{{"--timing", "6.7 320 336 368 424 480 488 494 525 Interlace DoubleScan"},
+                 "--timing: flags Interlace and DoubleScan: the chip scans a line twice only progressively"},
         BadInput{{"--timing", "40 2000 2040 2080 2200 240 244 247 263"},
                  "--timing: horizontal total 2200: beyond the 2080 pixels the chip's registers hold"},
         BadInput{{"--timing", "1.0 320 336 368 424 240 244 247 263"},
@@ -775,11 +815,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "--timing sets the line rate itself; drop --24khz"},
         BadInput{{"--list", "--timing", "6.7 320 336 368 424 240 244 247 263"},
                  "--list sets every mode itself; it does not take --timing"},
-        BadInput{{"--generate", "320x200@70.086"},
-                 "--generate: refresh 70.0860 Hz: above the monitor's highest field rate 65.00 Hz"},
-        BadInput{{"--generate", "256x256", "--monitor", "arcade_15"},
-                 "--generate: height 256 at 60.0000 Hz: needs a line rate of at least 16620.00 Hz for the "
-                 "monitor's 1.280 ms of vertical blanking, above its highest 16200.00 Hz"},
         BadInput{{"--generate", "320"}, "--generate: expected WIDTHxHEIGHT[@HZ], got '320'"},
         BadInput{{"--generate", "320x240@"}, "--generate: refresh '' is not a rate in Hz above 0"},
         BadInput{{"--generate", "320x240@6O"}, "--generate: refresh '6O' is not a rate in Hz above 0"},

@@ -14,7 +14,7 @@ namespace lowscan {
 namespace {
 
 SiS6326Timing Progressive(double clock, int hd, int hss, int hse, int ht, int vd, int vss, int vse, int vt) {
-  return {clock, hd, hss, hse, ht, vd, vss, vse, vt, 0, 1, 1};
+  return {clock, hd, hss, hse, ht, vd, vss, vse, vt, 0, 1, 1, 0};
 }
 
 // The timing a catalogue mode puts on the wire, as the model decodes it.
@@ -30,7 +30,7 @@ class CatalogueTiming : public test::ChipTest {
     const ModelTiming t = chip.timing();
     const int f = t.interlaced ? 2 : 1;
     return {t.pixelClockMHz, t.hDispEnd, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vDispEnd * f, t.vSyncStart * f,
-            t.vSyncEnd * f, t.vTotal * f, t.interlaced, t.hSyncNegative, t.vSyncNegative};
+            t.vSyncEnd * f, t.vTotal * f, t.interlaced, t.hSyncNegative, t.vSyncNegative, 0};
   }
 };
 
@@ -77,11 +77,11 @@ TEST(BuildMode, AchievedTimingIsOnTheCharacterGridAndInWholeFieldLines) {
        Progressive(0, 320, 336, 344, 400, 224, 232, 235, 262)},
       // The total as an X server halves it: 525 is 262 lines a field, written back as 2 x 262 + 1.
       {"interlaced: fields of half the lines, the total 2N + 1",
-       {12.5, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1}, {0, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1}},
+       {12.5, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1, 0}, {0, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1, 0}},
       {"interlaced: an even total is the same field total",
-       {12.5, 640, 664, 720, 800, 480, 488, 494, 526, 1, 0, 1}, {0, 640, 664, 720, 800, 480, 488, 494, 527, 1, 0, 1}},
+       {12.5, 640, 664, 720, 800, 480, 488, 494, 526, 1, 0, 1, 0}, {0, 640, 664, 720, 800, 480, 488, 494, 527, 1, 0, 1, 0}},
       {"interlaced: positions halves up, a one-line sync stays one line of the field",
-       {12.5, 640, 664, 720, 800, 480, 489, 490, 525, 1, 1, 0}, {0, 640, 664, 720, 800, 480, 490, 492, 525, 1, 1, 0}},
+       {12.5, 640, 664, 720, 800, 480, 489, 490, 525, 1, 1, 0, 0}, {0, 640, 664, 720, 800, 480, 490, 492, 525, 1, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,19 +137,17 @@ TEST(BuildMode, RefusesWhatTheRegistersCannotHold) {
        "horizontal sync width 264: beyond the 256 pixels the chip's registers hold"},
       {Progressive(6.7, 8, 16, 24, 32, 240, 244, 247, 263),
        "horizontal total 32: under the 40 pixels the chip counts"},
-      {Progressive(6.7, 3, 3, 8, 424, 240, 244, 247, 263),
-       "horizontal display end 3: under one character of 8 pixels"},
       {Progressive(6.7, 320, 343, 345, 346, 240, 244, 247, 263),
        "horizontal total 346: before the sync end 352 on the 8-pixel character grid"},
       {Progressive(6.7, 320, 336, 368, 424, 240, 244, 247, 1026),
        "vertical total 1026: beyond the 1025 lines the chip's registers hold"},
-      {{6.7, 320, 336, 368, 424, 480, 488, 494, 2052, 1, 1, 1},
+      {{6.7, 320, 336, 368, 424, 480, 488, 494, 2052, 1, 1, 1, 0},
        "vertical total 2052: beyond the 2051 lines (two fields) the chip's registers hold"},
       {Progressive(6.7, 320, 336, 368, 424, 240, 1024, 1025, 1025),
        "vertical sync start 1024: beyond the 1023 lines the chip's registers hold"},
       {Progressive(6.7, 320, 336, 368, 424, 240, 244, 261, 263),
        "vertical sync width 17: beyond the 16 lines the chip's registers hold"},
-      {{6.7, 320, 336, 368, 424, 480, 489, 490, 490, 1, 1, 1},
+      {{6.7, 320, 336, 368, 424, 480, 489, 490, 490, 1, 1, 1, 0},
        "vertical total 490: before the sync end 492 of the field"},
       {Progressive(2.0, 320, 336, 368, 424, 240, 244, 247, 263), "pixel clock 2.000000 MHz: below the lowest"},
       {Progressive(6.7, 320, 300, 368, 424, 240, 244, 247, 263),

@@ -10,7 +10,7 @@ namespace {
 
 SiS6326Timing Record(double clock, int hd, int hss, int hse, int ht, int vd, int vss, int vse, int vt,
                       int interlace, int hneg, int vneg) {
-  return {clock, hd, hss, hse, ht, vd, vss, vse, vt, interlace, hneg, vneg};
+  return {clock, hd, hss, hse, ht, vd, vss, vse, vt, interlace, hneg, vneg, 0};
 }
 
 void ExpectSame(const SiS6326Timing& a, const SiS6326Timing& b) {
@@ -26,10 +26,13 @@ void ExpectSame(const SiS6326Timing& a, const SiS6326Timing& b) {
   EXPECT_EQ(a.interlace, b.interlace);
   EXPECT_EQ(a.hsync_negative, b.hsync_negative);
   EXPECT_EQ(a.vsync_negative, b.vsync_negative);
+  EXPECT_EQ(a.doublescan, b.doublescan);
 }
 
 TEST(Modeline, ValidForms) {
   const SiS6326Timing plain = Record(6.7, 320, 336, 368, 424, 240, 244, 247, 263, 0, 1, 1);
+  SiS6326Timing doubled = Record(12.6, 320, 336, 384, 400, 240, 245, 246, 262, 0, 1, 1);
+  doubled.doublescan = 1;
   struct Case {
     const char* text;
     SiS6326Timing expected;
@@ -46,6 +49,7 @@ TEST(Modeline, ValidForms) {
        Record(12.5, 640, 664, 724, 800, 480, 488, 494, 525, 1, 0, 1)},
       {"6.7 320 336 368 424 240 244 247 263 -HSync -HSync", plain},  // repeated, not contradicted
       {"6.7 320 320 368 368 240 240 247 247", Record(6.7, 320, 320, 368, 368, 240, 240, 247, 247, 0, 1, 1)},
+      {"12.6 320 336 384 400 240 245 246 262 doublescan", doubled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -53,6 +57,32 @@ TEST(Modeline, ValidForms) {
     char why[SIS6326_TIMING_ERROR_SIZE] = "";
     ASSERT_EQ(SiS6326_ParseModeline(c.text, &t, why, sizeof why), 1) << why;
     ExpectSame(t, c.expected);
+  }
+}
+
+// The name, as --modeline writes it back: quoted or a bare word before the
+// nine numbers, never a mistyped clock; cut to the buffer.
+TEST(Modeline, NameIsTheModelinesOwn) {
+  struct Case {
+    const char* text;
+    int found;
+    const char* name;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"Modeline \"384x224\" 7.8 384 400 432 496 224 235 238 264", 1, "384x224", 64},
+      {"arcade 6.7 320 336 368 424 240 244 247 263", 1, "arcade", 64},
+      {"\"a b\" 6.7 320 336 368 424 240 244 247 263", 1, "a b", 64},
+      {"\"long name\" 6.7 320 336 368 424 240 244 247 263", 1, "lon", 4},
+      {"6.7 320 336 368 424 240 244 247 263", 0, "", 64},
+      {"six 320 336 368 424 240 244 247 263", 0, "", 64},  // a mistyped clock, not a name
+      {"\"open 6.7 320 336 368 424 240 244 247 263", 0, "", 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    char name[64] = "x";
+    EXPECT_EQ(SiS6326_ModelineName(c.text, name, c.size), c.found);
+    EXPECT_STREQ(name, c.name);
   }
 }
 
@@ -82,15 +112,13 @@ TEST(Modeline, EachErrorNamesTheFieldAndTheReason) {
       {"6.7 320 336 368 424 240 230 247 263", "vertical sync start 230: before the display end 240"},
       {"6.7 320 336 368 424 240 244 243 263", "vertical sync end 243: not after the sync start 244"},
       {"6.7 320 336 368 424 240 244 247 246", "vertical total 246: before the sync end 247"},
-      {"6.7 320 336 368 424 240 244 247 263 DoubleScan",
-       "flag DoubleScan: refused, the driver programs no line doubling"},
-      {"6.7 320 336 368 424 240 244 247 263 doublescan",
-       "flag doublescan: refused, the driver programs no line doubling"},
+      {"6.7 320 336 368 424 480 488 494 525 Interlace DoubleScan",
+       "flags Interlace and DoubleScan: the chip scans a line twice only progressively"},
       {"6.7 320 336 368 424 240 244 247 263 +HSync -hsync", "flag -hsync: contradicts the +HSync before it"},
       {"6.7 320 336 368 424 240 244 247 263 Composite",
-       "flag Composite: unknown (known: Interlace, +HSync, -HSync, +VSync, -VSync)"},
+       "flag Composite: unknown (known: Interlace, DoubleScan, +HSync, -HSync, +VSync, -VSync)"},
       {"6.7 320 336 368 424 240 244 247 263 5",
-       "flag 5: unknown (known: Interlace, +HSync, -HSync, +VSync, -VSync)"},
+       "flag 5: unknown (known: Interlace, DoubleScan, +HSync, -HSync, +VSync, -VSync)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -43,8 +43,13 @@ TEST_F(CustomModeTest, TheChipGeneratesTheBuiltTiming) {
     int hBlankStart, hBlankEnd, vBlankStart, vBlankEnd;  // as the model decodes them
   };
   const Case cases[] = {
-      // 384x224 at 59.6 Hz: the catalogue's borders, one character and two lines
-      {"Modeline \"384x224\" 7.8 384 400 432 496 224 235 238 264 -HSync -VSync", 392, 488, 226, 262},
+      // 384x224 at 59.6 Hz: the catalogue's borders, one character and two
+      // lines, where they leave the sync room to move a step either way: its
+      // front porch of two characters gives the blank start up
+      {"Modeline \"384x224\" 7.8 384 400 432 496 224 235 238 264 -HSync -VSync", 384, 488, 226, 262},
+      // a three-character front porch keeps the border; a two-line back porch
+      // takes the vertical one
+      {"7.8 384 408 432 496 224 235 238 240", 392, 488, 226, 240},
       // no porches at all: the blank starts at the display end and ends at the total
       {"6.4 320 320 352 352 224 224 227 227 +HSync +VSync", 320, 352, 224, 227},
       // a horizontal blank too long for six bits: it starts later to end where it should

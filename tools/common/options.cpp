@@ -1,5 +1,6 @@
 #include "common/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -155,6 +156,11 @@ void applyTiming(const std::string& arg, ModeOptions& o) {
   if (!SiS6326_ParseModeline(arg.c_str(), &c.requested, why, sizeof why) ||
       !SiS6326_BuildMode(&c.requested, &c.mode, why, sizeof why))
     fail(std::string("--timing: ") + why);
+  // A name kept for --modeline as the modeline gave it, if a label could be it.
+  char name[SIS6326_TIMING_ERROR_SIZE];
+  if (SiS6326_ModelineName(arg.c_str(), name, sizeof name) && std::strlen(name) <= 64 &&
+      std::all_of(name, name + std::strlen(name), [](char ch) { return ch >= 0x20 && ch < 0x7F && ch != '"'; }))
+    c.name = name;
   o.timing = c;
 }
 
@@ -224,6 +230,21 @@ void applyTolerance(const std::string& text, ModeOptions& o) {
     fail("--tolerance: " + shown(text) + " is out of range (0 to " + std::to_string(int(SIS6326_MONITOR_MAX_TOLERANCE)) +
          "); to set a mode outside the monitor's range, give lowmode --force");
   o.tolerancePercent = v;
+  o.toleranceGiven = true;
+}
+
+void applyPorchTuning(const std::string& v, ModeOptions& o) {
+  o.porchTuning = wholeNumber(v, 0, SIS6326_PORCH_TUNING_MAX, "--porch-tuning");
+}
+void applyExactRefresh(const std::string& v, ModeOptions& o) { o.exactRefresh = switchValue(v, "exact-refresh"); }
+void applyRotate(const std::string& v, ModeOptions& o) { o.rotate = switchValue(v, "rotate"); }
+void applyFallback(const std::string& v, ModeOptions& o) {
+  if (v == "crop")
+    o.fallback = SIS6326_FALLBACK_CROP;
+  else if (v == "letterbox")
+    o.fallback = SIS6326_FALLBACK_LETTERBOX;
+  else
+    fail("--fallback: '" + shown(v) + "' is not crop or letterbox");
 }
 
 // Checked where it is set, through the BIOS.
@@ -276,6 +297,10 @@ constexpr OptionSpec SHARED[] = {
     {"profiles", OPT_PROFILES, A::None, false, applyProfiles},
     {"help", OPT_HELP, A::None, false, applyHelp},
     {"version", OPT_VERSION, A::None, false, applyVersion},
+    {"porch-tuning", OPT_PORCH_TUNING, A::Required, true, applyPorchTuning},
+    {"exact-refresh", OPT_EXACT_REFRESH, A::None, true, applyExactRefresh},
+    {"fallback", OPT_FALLBACK, A::Required, true, applyFallback},
+    {"rotate", OPT_ROTATE, A::None, true, applyRotate},
 };
 
 // The request options: one of them picks the mode.
@@ -432,13 +457,14 @@ void checkModeRequest(const std::vector<Given>& given) {
 }
 
 // Generated once the whole command line is read, for the monitor it names
-// (generic_15 when none), which the run is then checked against.
-// A multi-sync monitor gets the mode of the first range that can make it,
-// the lowest line rate first as the presets list them; when none can, the
-// first range's reason is given.
-// The generator keeps inside the range unless --tolerance says how far it
-// may go: the default tolerance is for judging a signal, not for making one.
-void finishModeOptions(ModeOptions& o, const std::vector<Given>& given) {
+// (generic_15 when none), which the run is then checked against. A
+// multi-sync monitor gets the mode of its best range (the generator's
+// choice); when none can make it, each range's reason is given, and the
+// refusal is the monitor's (exit 1), not bad input.
+// The generator keeps inside the range unless a tolerance is given
+// (--tolerance, or [monitor]'s): the default tolerance is for judging a
+// signal, not for making one.
+void finishModeOptions(ModeOptions& o, const std::vector<Given>&) {
   if (!o.generate) return;
   if (!o.monitor) {
     Monitor generic;
@@ -446,19 +472,20 @@ void finishModeOptions(ModeOptions& o, const std::vector<Given>& given) {
     addMonitor(DEFAULT_GENERATE_MONITOR, generic, error);
     o.monitor = generic;
   }
-  const bool toleranceGiven = isGiven(given, OPT_TOLERANCE);
+  SiS6326GenerateOptions options;
+  SiS6326_DefaultGenerateOptions(&options);
+  options.tolerance_percent = o.toleranceGiven ? o.tolerancePercent : 0;
+  options.porch_tuning = o.porchTuning;
+  options.exact_refresh = o.exactRefresh ? 1 : 0;
+  options.fallback = o.fallback;
+  options.rotate = o.rotate ? 1 : 0;
+  options.picture_lines = o.host.displayLines;
   GeneratedMode g{*o.generate, {}};
-  char why[SIS6326_TIMING_ERROR_SIZE] = "", first[SIS6326_TIMING_ERROR_SIZE] = "";
-  const SiS6326Monitor& m = o.monitor->ranges;
-  for (int i = 0; i < m.count; ++i) {
-    if (SiS6326_GenerateMode(g.request.width, g.request.height, g.request.refresh, &m.range[i],
-                             toleranceGiven ? o.tolerancePercent : 0, &g.mode, why, sizeof why)) {
-      o.generated = g;
-      return;
-    }
-    if (i == 0) std::snprintf(first, sizeof first, "%s", why);
-  }
-  fail(std::string("--generate: ") + first);
+  char why[SIS6326_TIMING_ERROR_SIZE] = "";
+  if (!SiS6326_GenerateModeForMonitor(g.request.width, g.request.height, g.request.refresh, &o.monitor->ranges,
+                                      &options, &g.mode, why, sizeof why))
+    throw OptionFailure{std::string("--generate: ") + why, true};
+  o.generated = g;
 }
 
 std::vector<Given> profileThenCommandLine(const Profile& profile, const std::vector<Given>& commandLine) {

@@ -30,6 +30,7 @@ namespace lowscan::tool {
 struct CustomTiming {
   SiS6326Timing requested;
   SiS6326Mode mode;
+  std::string name;  // the modeline's own name, or empty
 };
 
 // --generate: the size and refresh asked for, and what was generated.
@@ -51,6 +52,12 @@ struct ModeOptions {
   std::optional<GeneratedMode> generated;  // --generate: set this instead of a catalogue mode
   std::optional<Monitor> monitor;          // every --monitor given, in order
   double tolerancePercent = SIS6326_MONITOR_DEFAULT_TOLERANCE;
+  bool toleranceGiven = false;  // --tolerance or [monitor]'s: the generator may use it
+  // --porch-tuning, --exact-refresh, --fallback, --rotate: how --generate makes its mode.
+  int porchTuning = SIS6326_PORCH_TUNING_DEFAULT;
+  bool exactRefresh = false;
+  int fallback = SIS6326_FALLBACK_AUTO;
+  bool rotate = false;
   std::string selectorNote;  // --selector names a class the catalogue has no mode in
   std::string vbe;           // --vbe: a VESA mode set through the BIOS before the driver runs
   std::optional<picture::Pattern> pattern;  // --pattern: drawn into the host's picture
@@ -87,6 +94,10 @@ enum OptionId : int {
   OPT_PROFILES,
   OPT_HELP,
   OPT_VERSION,
+  OPT_PORCH_TUNING,
+  OPT_EXACT_REFRESH,
+  OPT_FALLBACK,
+  OPT_ROTATE,
   OPT_OWN = 512,  // a program's own options number from here
 };
 
@@ -105,6 +116,7 @@ struct OptionSpec {
 
 struct OptionFailure {
   std::string message;
+  bool refused = false;  // the input is good, the monitor cannot take it (exit 1, not 2)
 };
 
 // A whole number in [lo, hi] for an option's value (throws OptionFailure
@@ -145,7 +157,8 @@ void applyOption(const Given& given, ModeOptions& options);
 // The mode request given at most once and consistent (throws OptionFailure).
 void checkModeRequest(const std::vector<Given>& given);
 // What needs the whole command line read: --generate, for the monitor given
-// (generic_15 when none). Throws OptionFailure.
+// (generic_15 when none). Throws OptionFailure, refused when no range of the
+// monitor can take the request.
 void finishModeOptions(ModeOptions& options, const std::vector<Given>& given);
 
 bool isGiven(const std::vector<Given>& given, int id);

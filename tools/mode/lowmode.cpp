@@ -81,6 +81,15 @@ const char* helpText() {
          "  --timing MODELINE        an X11 modeline of your own\n"
          "  --generate WxH[@HZ]      a mode generated for that size and refresh (default\n"
          "                           60 Hz) inside the --monitor range (default generic_15)\n"
+         "  --porch-tuning N         with --generate: characters the horizontal blanking\n"
+         "                           may lie from the monitor's preference (0-16,\n"
+         "                           default 1)\n"
+         "  --exact-refresh          with --generate: refuse a refresh the monitor cannot\n"
+         "                           take instead of making its nearest\n"
+         "  --rotate                 with --generate: the picture on its side (WxH as HxW)\n"
+         "  --fallback crop|letterbox  with --generate: a height between the progressive\n"
+         "                           maximum and the interlaced minimum (default: crop\n"
+         "                           only when --display's lines survive it)\n"
          "Host picture:\n"
          "  --display WxH            the picture the host draws\n"
          "  --offset X,Y             its place in display memory\n"
@@ -323,6 +332,7 @@ LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings&
     finishModeOptions(r.options, r.merged);
   } catch (const OptionFailure& f) {
     r.error = safeMessage(f.message);
+    r.refused = f.refused;
   }
   return r;
 }
@@ -331,6 +341,7 @@ namespace {
 
 int Session::run(int argc, char** argv) {
   LowmodeRequest r = readLowmodeCommandLine(argc, argv, c_.where);
+  if (!r.error.empty() && r.refused) return fail(EXIT_REFUSED, r.error + "; nothing was written", "");
   if (!r.error.empty()) return fail(EXIT_BAD_INPUT, r.error, r.hint.empty() ? HELP_HINT : r.hint);
   given_ = r.given;
   options_ = r.options;

@@ -39,6 +39,7 @@ struct LowmodeRequest {
   std::vector<Given> merged;  // the profile's options, then the command line's
   Config config;
   std::string error, hint;
+  bool refused = false;  // the error is the monitor's refusal of good input (exit 1)
 };
 LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings& where);
 

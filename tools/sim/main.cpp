@@ -110,7 +110,11 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const OutputFile* pngOut,
     failed = failed || !check->fits();
   }
   if (o.modeline)
-    printf("\n%s\n", modeline(o.modelineLabel.empty() ? modelineLabel(signal) : o.modelineLabel, signal).c_str());
+    printf("\n%s\n", modeline(!o.modelineLabel.empty()           ? o.modelineLabel
+                              : o.timing && !o.timing->name.empty() ? o.timing->name
+                                                                    : modelineLabel(signal),
+                              signal)
+                         .c_str());
   if (svgOut) {
     const SvgNotes notes{&centring, o.monitor ? &*o.monitor : nullptr, check ? &*check : nullptr};
     const std::string svg = renderSvg(name, signal, placement, notes);
@@ -176,6 +180,10 @@ namespace {
 int run(int argc, char** argv) {
   using namespace lowscan::tool;
   const ParseOutcome parsed = parseCommandLine(argc, argv, surroundingsOf(argc > 0 ? argv[0] : nullptr));
+  if (!parsed.error.empty() && parsed.refused) {
+    fprintf(stderr, "lowscan-sim: %s\n", parsed.error.c_str());
+    return EXIT_FAILED_CHECK;
+  }
   if (!parsed.error.empty()) {
     fprintf(stderr, "lowscan-sim: %s\n%s", parsed.error.c_str(),
             parsed.hint.empty() ? usageLine() : (parsed.hint + "\n").c_str());

@@ -42,6 +42,7 @@ constexpr int MAX_ARGS = 99;
 
 struct Failure {
   std::string message;
+  bool refused = false;  // good input the monitor cannot take
 };
 
 // A modeline's name sits between double quotes on one line.
@@ -170,6 +171,15 @@ const char* helpText() {
          "  --generate WxH[@HZ]      a mode generated for that size and refresh (default\n"
          "                           60 Hz) inside the --monitor range (default\n"
          "                           generic_15), which the run is checked against\n"
+         "  --porch-tuning N         with --generate: characters the horizontal blanking\n"
+         "                           may lie from the monitor's preference (0-16,\n"
+         "                           default 1)\n"
+         "  --exact-refresh          with --generate: refuse a refresh the monitor cannot\n"
+         "                           take instead of making its nearest\n"
+         "  --rotate                 with --generate: the picture on its side (WxH as HxW)\n"
+         "  --fallback crop|letterbox  with --generate: a height between the progressive\n"
+         "                           maximum and the interlaced minimum (default: crop\n"
+         "                           only when --display's lines survive it)\n"
          "Host picture:\n"
          "  --display WxH            the picture the host draws (gfx_display_columns,\n"
          "                           gfx_display_lines)\n"
@@ -271,10 +281,11 @@ ParseOutcome parseCommandLine(int argc, char** argv, const Surroundings& where) 
         finishModeOptions(o, given);
       }
     } catch (const OptionFailure& f) {
-      throw Failure{f.message};
+      throw Failure{f.message, f.refused};
     }
   } catch (const Failure& f) {
     out.error = safeMessage(f.message);  // messages of the driver's parsers echo values too
+    out.refused = f.refused;
   }
   return out;
 }

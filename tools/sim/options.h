@@ -35,6 +35,7 @@ struct ParseOutcome {
   Config config;      // lowscan.ini, when the command line asked for it
   std::string error;  // empty: the command line is good
   std::string hint;   // the line after the error; empty: usageLine()
+  bool refused = false;  // the error is the monitor's refusal of good input (exit 1, no usage line)
 };
 
 ParseOutcome parseCommandLine(int argc, char** argv, const Surroundings& where);

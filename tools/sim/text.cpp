@@ -168,11 +168,13 @@ void printCost(FILE* out, const RunRecord& run) {
 // Interlace. Achieved: the chip's, clock / (htotal x lines a field), the
 // field total an interlaced frame total of 2N + 1 stands for being N.
 double lineRateKHz(const SiS6326Timing& t) { return t.pixel_clock * 1000.0 / t.h_total; }
+// A doubled scan puts each of the timing's lines on the tube twice.
 double refreshHz(const SiS6326Timing& t) {
-  return t.pixel_clock * 1e6 / (double(t.h_total) * t.v_total) * (t.interlace ? 2 : 1);
+  return t.pixel_clock * 1e6 / (double(t.h_total) * t.v_total) * (t.interlace ? 2 : 1) / (t.doublescan ? 2 : 1);
 }
 double chipRefreshHz(const SiS6326Timing& t) {
-  return t.pixel_clock * 1e6 / (double(t.h_total) * (t.interlace ? t.v_total / 2 : t.v_total));
+  return t.pixel_clock * 1e6 / (double(t.h_total) * (t.interlace ? t.v_total / 2 : t.v_total)) /
+         (t.doublescan ? 2 : 1);
 }
 
 std::string positions(int a, int b, int c, int d) {
@@ -318,7 +320,9 @@ void printMonitorCheck(FILE* out, const Monitor& m, const MonitorCheck& c, const
 
 std::string modelineLabel(const Signal& s) {
   char buf[64];
-  snprintf(buf, sizeof buf, "%dx%d_%.2f%s", s.hActive, s.frameLines(), s.fieldRateHz, s.chip.interlaced ? "i" : "");
+  // A doubled scan is named by the picture's lines, as its modeline counts them.
+  snprintf(buf, sizeof buf, "%dx%d_%.2f%s", s.hActive, s.chip.scanDoubled ? s.frameLines() / 2 : s.frameLines(),
+           s.fieldRateHz, s.chip.interlaced ? "i" : s.chip.scanDoubled ? "d" : "");
   return buf;
 }
 
@@ -332,14 +336,16 @@ std::string modeline(const std::string& label, const Signal& s) {
   char note[96] = "";
   if (f == 2) snprintf(note, sizeof note, " (the modeline's own arithmetic, with the frame's odd line, gives %.4f Hz)",
                        xRefresh);
+  // A doubled scan's modeline counts the picture's lines, half the chip's.
+  const int d = t.scanDoubled && f == 1 ? 2 : 1;
   char buf[512];
   snprintf(buf, sizeof buf,
-           "Modeline \"%s\" %.6f %d %d %d %d %d %d %d %d%s %cHSync %cVSync\n"
+           "Modeline \"%s\" %.6f %d %d %d %d %d %d %d %d%s%s %cHSync %cVSync\n"
            "# the chip: %d lines a %s at %.3f kHz, %.4f Hz%s",
-           label.c_str(), s.pixelClockMHz, t.hDispEnd, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vDispEnd * f,
-           t.vSyncStart * f, t.vSyncEnd * f, frameTotal, t.interlaced ? " Interlace" : "",
-           t.hSyncNegative ? '-' : '+', t.vSyncNegative ? '-' : '+', t.vTotal, f == 2 ? "field" : "frame",
-           s.lineRateHz / 1000, s.fieldRateHz, note);
+           label.c_str(), s.pixelClockMHz, t.hDispEnd, t.hSyncStart, t.hSyncEnd, t.hTotal, t.vDispEnd * f / d,
+           t.vSyncStart * f / d, t.vSyncEnd * f / d, frameTotal / d, t.interlaced ? " Interlace" : "",
+           d == 2 ? " DoubleScan" : "", t.hSyncNegative ? '-' : '+', t.vSyncNegative ? '-' : '+', t.vTotal,
+           f == 2 ? "field" : "frame", s.lineRateHz / 1000, s.fieldRateHz, note);
   return buf;
 }
 

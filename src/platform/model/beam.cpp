@@ -276,6 +276,7 @@ ModelTiming SiS6326Model::Chip::timing() const {
   t.vSyncEnd = int(endAfter(vss, gather(cr, sr, V_SYNC_END_LOW4), V_SYNC_END_MATCH));
 
   t.interlaced = SR06_INTERLACE.get(sr[SR06_MODE]) != 0;
+  t.scanDoubled = CR09_SCAN_DOUBLING.get(cr[CR09_MAX_SCAN]) != 0;
   t.hSyncNegative = MISC_HSYNC_NEGATIVE.get(misc) != 0;
   t.vSyncNegative = MISC_VSYNC_NEGATIVE.get(misc) != 0;
   t.signalGenerated = CR17_SIGNAL_ON.get(cr[CR17_MODE]) != 0;

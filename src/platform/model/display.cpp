@@ -109,6 +109,7 @@ ModelFrame SiS6326Model::Chip::scanOut(const ScanoutOptions& options) const {
   in.h = {t.hTotal, t.hDispEnd, t.hBlankStart, t.hBlankEnd, t.hSyncStart, t.hSyncEnd};
   in.v = {t.vTotal, t.vDispEnd, t.vBlankStart, t.vBlankEnd, t.vSyncStart, t.vSyncEnd};
   in.interlaced = t.interlaced;
+  in.scanDoubled = t.scanDoubled;
   in.signalOn = t.signalGenerated;
   in.pixelClockMHz = t.pixelClockMHz;
   in.startAddress = t.flipEnabled && showFlip ? t.flipAddress : t.startAddress;

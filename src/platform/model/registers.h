@@ -193,7 +193,8 @@ inline constexpr uint8_t CR07_OVERFLOW = 0x07;
 //   7       6        5       4         3        2       1        0
 //   VSS 9   VDE 9    VT 9    LC 8      VBS 8    VSS 8   VDE 8    VT 8
 inline constexpr Bit<4> CR07_LINE_COMPARE_8;        // writable under CR11 protection
-inline constexpr uint8_t CR09_MAX_SCAN = 0x09;       // 5 vertical blank start bit 9
+inline constexpr uint8_t CR09_MAX_SCAN = 0x09;       // 7 scan doubling, 5 vertical blank start bit 9
+inline constexpr Bit<7> CR09_SCAN_DOUBLING;         // each line scanned twice
 inline constexpr uint8_t CR0C_START_HIGH = 0x0C;
 inline constexpr uint8_t CR0D_START_LOW = 0x0D;
 inline constexpr uint8_t CR10_V_SYNC_START = 0x10;

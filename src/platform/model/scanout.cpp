@@ -58,7 +58,8 @@ int indexOf(const ScanAxis& a, int position) { return wrap(position - a.syncEnd,
 
 uint32_t lineAddress(const ScanoutInput& in, int field, int line) {
   const uint32_t fieldStart = in.interlaced && field ? in.pitchBytes / 2 : 0;
-  return in.startAddress + fieldStart + uint32_t(line) * in.pitchBytes;
+  const int row = in.scanDoubled ? line / 2 : line;
+  return in.startAddress + fieldStart + uint32_t(row) * in.pitchBytes;
 }
 
 uint32_t pixelAt(const ScanoutInput& in, uint32_t offset) {

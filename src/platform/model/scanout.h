@@ -32,6 +32,7 @@ struct ScanoutInput {
   ScanAxis h;  // pixels
   ScanAxis v;  // lines of one field
   bool interlaced = false;
+  bool scanDoubled = false;    // CR09 bit 7: each line of memory on two lines of the field
   bool signalOn = true;        // the CRTC runs; off, the tube gets no signal at all
   double pixelClockMHz = 0;    // 0: no clock, no signal
   uint32_t startAddress = 0;   // bytes
@@ -46,7 +47,8 @@ struct ScanoutInput {
 
 // Display memory's offset of the first byte of picture line `line` of the
 // given field (0 even, 1 odd): an interlaced field shows every other line,
-// the odd field starting half the programmed pitch in.
+// the odd field starting half the programmed pitch in; a doubled scan shows
+// memory line `line / 2`.
 uint32_t lineAddress(const ScanoutInput& in, int field, int line);
 
 // 0xRRGGBB of the pixel at byte offset (wrapping at the memory's size).
