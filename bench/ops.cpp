@@ -17,31 +17,31 @@ void RecordingPlatform::add(Op op) {
 }
 
 void RecordingPlatform::outportb(uint16_t port, uint8_t value) {
-  inner_.outportb(port, value);
+  ForwardingPlatform::outportb(port, value);
   add({Op::Kind::Out, value, port, 0, 1});
 }
 
 // The value read is kept only to tell runs apart; the null platform's reads
 // return 0 whatever was recorded.
 uint8_t RecordingPlatform::inportb(uint16_t port) {
-  const uint8_t value = inner_.inportb(port);
+  const uint8_t value = ForwardingPlatform::inportb(port);
   add({Op::Kind::In, value, port, 0, 1});
   return value;
 }
 
 int RecordingPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
   add({Op::Kind::Interrupt, 0, 0, vector, 1});
-  return inner_.realModeInterrupt(vector, regs);
+  return ForwardingPlatform::realModeInterrupt(vector, regs);
 }
 
 bool RecordingPlatform::maskInterrupts() {
   add({Op::Kind::Mask, 0, 0, 0, 1});
-  return inner_.maskInterrupts();
+  return ForwardingPlatform::maskInterrupts();
 }
 
 void RecordingPlatform::restoreInterrupts(bool enabled) {
   add({Op::Kind::Restore, uint8_t(enabled), 0, 0, 1});
-  inner_.restoreInterrupts(enabled);
+  ForwardingPlatform::restoreInterrupts(enabled);
 }
 
 uint64_t RecordingPlatform::portOperations() const {

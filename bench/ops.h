@@ -28,9 +28,9 @@ struct Op {
   uint64_t count;
 };
 
-class RecordingPlatform final : public Platform {
+class RecordingPlatform final : public ForwardingPlatform {
  public:
-  explicit RecordingPlatform(Platform& inner) : inner_(inner) {}
+  using ForwardingPlatform::ForwardingPlatform;
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
@@ -42,7 +42,6 @@ class RecordingPlatform final : public Platform {
 
  private:
   void add(Op op);
-  Platform& inner_;
   std::vector<Op> ops_;
 };
 

@@ -77,6 +77,51 @@ class Platform {
   }
 };
 
+// A platform in front of another one that passes every call on to it: the
+// base of a decorator (a recorder, a checker, a counter), which overrides
+// the calls it watches and calls the same function here to pass them on.
+// A call added to Platform is added here too, so no decorator misses it.
+//
+//   class Counter final : public ForwardingPlatform {
+//    public:
+//     using ForwardingPlatform::ForwardingPlatform;
+//     void outportb(uint16_t port, uint8_t value) override {
+//       ++writes;
+//       ForwardingPlatform::outportb(port, value);
+//     }
+//     int writes = 0;
+//   };
+class ForwardingPlatform : public Platform {
+ public:
+  explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+
+  void outportb(uint16_t port, uint8_t value) override { inner_.outportb(port, value); }
+  uint8_t inportb(uint16_t port) override { return inner_.inportb(port); }
+  int realModeInterrupt(int vector, RealModeRegs& regs) override { return inner_.realModeInterrupt(vector, regs); }
+  bool maskInterrupts() override { return inner_.maskInterrupts(); }
+  void restoreInterrupts(bool enabled) override { inner_.restoreInterrupts(enabled); }
+  uint32_t mapDisplayMemory() override { return inner_.mapDisplayMemory(); }
+  bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override {
+    return inner_.writeDisplayMemory(offset, data, size);
+  }
+  bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override {
+    return inner_.readDisplayMemory(offset, data, size);
+  }
+  uint32_t realModeBuffer(uint16_t& segment) override { return inner_.realModeBuffer(segment); }
+  bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override {
+    return inner_.writeRealModeBuffer(offset, data, size);
+  }
+  bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override {
+    return inner_.readRealModeBuffer(offset, data, size);
+  }
+
+ protected:
+  Platform& inner() const { return inner_; }
+
+ private:
+  Platform& inner_;
+};
+
 // Whether [offset, offset + size) lies inside a memory of `total` bytes.
 constexpr bool insideDisplayMemory(uint32_t offset, uint32_t size, uint32_t total) {
   return offset <= total && size <= total - offset;

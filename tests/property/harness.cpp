@@ -77,7 +77,7 @@ void CheckingPlatform::outportb(uint16_t port, uint8_t value) {
       mix(uint64_t(port) << 16 | value);
       break;
   }
-  chip_.outportb(port, value);
+  ForwardingPlatform::outportb(port, value);
 }
 
 uint8_t CheckingPlatform::inportb(uint16_t port) {
@@ -99,12 +99,12 @@ uint8_t CheckingPlatform::inportb(uint16_t port) {
       if (!strayReads++ && !strayWrites) firstStrayPort = port;
       break;
   }
-  return chip_.inportb(port);
+  return ForwardingPlatform::inportb(port);
 }
 
 int CheckingPlatform::realModeInterrupt(int vector, RealModeRegs& regs) {
   ++interrupts;
-  return chip_.realModeInterrupt(vector, regs);
+  return ForwardingPlatform::realModeInterrupt(vector, regs);
 }
 
 bool CheckingPlatform::maskInterrupts() {
@@ -112,7 +112,7 @@ bool CheckingPlatform::maskInterrupts() {
   masked = true;
   ++masks;
   mix(1);
-  return chip_.maskInterrupts();
+  return ForwardingPlatform::maskInterrupts();
 }
 
 void CheckingPlatform::restoreInterrupts(bool enabled) {
@@ -120,7 +120,7 @@ void CheckingPlatform::restoreInterrupts(bool enabled) {
   masked = !enabled;
   ++restores;
   mix(enabled ? 2 : 3);
-  chip_.restoreInterrupts(enabled);
+  ForwardingPlatform::restoreInterrupts(enabled);
 }
 
 // ---------------------------------------------------------------- case generation

@@ -107,9 +107,9 @@ class QuietStdout {
 // without storing it: which registers of which file were written (by the
 // index latched before each data write), stray ports, interrupt framing, and
 // a running hash of every write in order.
-class CheckingPlatform final : public Platform {
+class CheckingPlatform final : public ForwardingPlatform {
  public:
-  explicit CheckingPlatform(Platform& chip) : chip_(chip) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
@@ -137,7 +137,6 @@ class CheckingPlatform final : public Platform {
  private:
   void mix(uint64_t v);
 
-  Platform& chip_;
   int seqIndex_ = -1;   // -1: not written in this phase
   int crtcIndex_ = -1;
 };

@@ -4,7 +4,7 @@ namespace lowscan::tool {
 
 void RecordingPlatform::outportb(uint16_t port, uint8_t value) {
   steps_.push_back(ReplayStep::write(port, value));
-  target_.outportb(port, value);
+  ForwardingPlatform::outportb(port, value);
 }
 
 uint8_t RecordingPlatform::inportb(uint16_t port) {
@@ -14,7 +14,7 @@ uint8_t RecordingPlatform::inportb(uint16_t port) {
     else
       steps_.push_back(ReplayStep::statusReads(1));
   }
-  return target_.inportb(port);
+  return ForwardingPlatform::inportb(port);
 }
 
 }  // namespace lowscan::tool

@@ -20,35 +20,17 @@
 
 namespace lowscan::tool {
 
-class RecordingPlatform final : public Platform {
+class RecordingPlatform final : public ForwardingPlatform {
  public:
-  explicit RecordingPlatform(Platform& target) : target_(target) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
-  int realModeInterrupt(int vector, RealModeRegs& regs) override { return target_.realModeInterrupt(vector, regs); }
-  bool maskInterrupts() override { return target_.maskInterrupts(); }
-  void restoreInterrupts(bool enabled) override { target_.restoreInterrupts(enabled); }
-  uint32_t mapDisplayMemory() override { return target_.mapDisplayMemory(); }
-  bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override {
-    return target_.writeDisplayMemory(offset, data, size);
-  }
-  bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override {
-    return target_.readDisplayMemory(offset, data, size);
-  }
-  uint32_t realModeBuffer(uint16_t& segment) override { return target_.realModeBuffer(segment); }
-  bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override {
-    return target_.writeRealModeBuffer(offset, data, size);
-  }
-  bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override {
-    return target_.readRealModeBuffer(offset, data, size);
-  }
 
   const std::vector<ReplayStep>& steps() const { return steps_; }
   void clear() { steps_.clear(); }
 
  private:
-  Platform& target_;
   std::vector<ReplayStep> steps_;
 };
 
