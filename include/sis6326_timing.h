@@ -123,6 +123,9 @@ int SiS6326_ModelineName(const char *text, char *name, size_t name_size);
 
 /* The synthesizer setting nearest to mhz, searched over every setting whose
  * two oscillator stages stay where the catalogue's own settings run them.
+ * Of settings that make that same clock, the one with the highest VCO
+ * (14.31818 MHz x numerator / denominator x divider) wins; then the one
+ * without the divider; then the smallest denominator.
  * Refuses a clock outside [lowest, highest] of SiS6326_ClockFitRange. */
 int SiS6326_FitClock(double mhz, SiS6326Clock *clock, char *error, size_t error_size);
 /* The lowest and highest dot clock a fit can reach, in MHz. */

@@ -15,8 +15,10 @@
 // just below or just above the exact quotient, clamped to the allowed run.
 // That visits 768 combinations instead of 98304 and finds the same nearest
 // clock; the tests hold it against the plain search over every setting.
+// Where several settings make that clock, the highest VCO wins (below).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "clock/clock.h"
 #include "hw/sis.h"
@@ -99,6 +101,28 @@ const FitTables& Tables() {
 template <size_t N>
 bool OneOf(int value, const int (&list)[N]) { return std::find(list, list + N, value) != list + N; }
 
+// Whether two settings make the same clock, exactly: the dot clock is the
+// crystal times numerator x divider / (denominator x postscaler x seqdivider),
+// so the integer cross products decide, not the rounding of two quotients.
+bool SameClock(const SiS6326Clock& a, const SiS6326Clock& b) {
+  const int64_t over = int64_t(a.numerator) * a.divider * b.denominator * b.postscaler * b.seqdivider;
+  const int64_t under = int64_t(b.numerator) * b.divider * a.denominator * a.postscaler * a.seqdivider;
+  return over == under;
+}
+
+// Of two settings that make the same clock, the one whose VCO (the
+// synthesizer's output before the post-scaler: crystal x numerator /
+// denominator x divider) runs higher wins, as public drivers prefer a high
+// VCO; with the same VCO the one without the divider (stage 1 higher). Left
+// equal, the first found stands: the smallest denominator, the loops
+// counting it up.
+bool HigherVco(const SiS6326Clock& a, const SiS6326Clock& b) {
+  const int64_t vcoA = int64_t(a.numerator) * a.divider * b.denominator;
+  const int64_t vcoB = int64_t(b.numerator) * b.divider * a.denominator;
+  if (vcoA != vcoB) return vcoA > vcoB;
+  return int64_t(a.numerator) * b.denominator > int64_t(b.numerator) * a.denominator;
+}
+
 }  // namespace
 
 bool ClockSettingInFitRange(int numerator, int denominator, int divider, int postscaler, int seqdivider) {
@@ -141,11 +165,13 @@ extern "C" int SiS6326_FitClock(double mhz, SiS6326Clock* clock, char* error, si
           const int below = static_cast<int>(std::clamp(std::floor(exact), double(first), double(last)));
           const int above = std::min(below + 1, last);
           for (int n : {below, above}) {
-            const double achieved = ClockOf(n, d, DIVIDERS[k], post, seq);
-            const double e = std::fabs(achieved - mhz);
-            if (e < bestError) {
+            const SiS6326Clock candidate{n, d, DIVIDERS[k], post, seq, ClockOf(n, d, DIVIDERS[k], post, seq)};
+            const double e = std::fabs(candidate.mhz - mhz);
+            const bool better = bestError < INFINITY && SameClock(candidate, best) ? HigherVco(candidate, best)
+                                                                                   : e < bestError;
+            if (better) {
               bestError = e;
-              best = {n, d, DIVIDERS[k], post, seq, achieved};
+              best = candidate;
             }
           }
         }

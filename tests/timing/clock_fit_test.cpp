@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "modes/modes.h"
 #include "sis6326_timing.h"
@@ -88,8 +90,57 @@ TEST(ClockFit, NearestOfEverySettingOnATableOfClocks) {
     SiS6326Clock c{};
     ASSERT_EQ(SiS6326_FitClock(mhz, &c, nullptr, 0), 1);
     ExpectValidSetting(span, c);
-    EXPECT_EQ(std::fabs(c.mhz - mhz), OracleError(span, mhz));
+    // Equal clocks computed through other factors may round an ulp apart;
+    // distinct clocks lie 1e-4 MHz apart or more.
+    EXPECT_NEAR(std::fabs(c.mhz - mhz), OracleError(span, mhz), 1e-12);
   }
+}
+
+// Where several settings make the nearest clock exactly, the fit takes the
+// highest VCO (numerator / denominator x divider), then the one without the
+// divider, then the smallest denominator. Many clocks have such rivals (a
+// post-scaler of 8 against 4 at half the VCO, say), so any other order of
+// choosing shows here.
+TEST(ClockFit, SameClockGoesToTheHighestVco) {
+  const Span span = CatalogueSpan();
+  struct Setting {
+    int n, d, div, post, seq;
+  };
+  auto sameClock = [](const Setting& a, const SiS6326Clock& c) {
+    return int64_t(a.n) * a.div * c.denominator * c.postscaler * c.seqdivider ==
+           int64_t(c.numerator) * c.divider * a.d * a.post * a.seq;
+  };
+  std::vector<double> clocks = {3.9, 4.0, 5.3693, 6.0, 6.7, 7.15909, 8.0, 10.0, 12.5, 13.5, 25.175, 28.322, 50.0};
+  for (const ModeListEntry* row = SiS6326LIST; row->width; ++row) clocks.push_back(row->misc->dotclock);
+  int rivalled = 0;
+  for (double mhz : clocks) {
+    SCOPED_TRACE(mhz);
+    SiS6326Clock c{};
+    ASSERT_EQ(SiS6326_FitClock(mhz, &c, nullptr, 0), 1);
+    // Every setting that makes the chosen clock; the best of them by VCO,
+    // then stage 1, then the denominator.
+    Setting best{c.numerator, c.denominator, c.divider, c.postscaler, c.seqdivider};
+    bool rival = false;
+    for (int n = 1; n <= 128; ++n)
+      for (int d = 1; d <= 32; ++d)
+        for (int div = 1; div <= 2; ++div) {
+          if (!span.allows(n, d, div)) continue;
+          for (int post : POSTSCALERS)
+            for (int seq = 1; seq <= 2; ++seq) {
+              const Setting s{n, d, div, post, seq};
+              if (!sameClock(s, c)) continue;
+              const int64_t vcoS = int64_t(s.n) * s.div * best.d, vcoB = int64_t(best.n) * best.div * s.d;
+              const int64_t s1S = int64_t(s.n) * best.d, s1B = int64_t(best.n) * s.d;
+              if (vcoS != vcoB) rival = true;
+              if (vcoS > vcoB || (vcoS == vcoB && (s1S > s1B || (s1S == s1B && s.d < best.d)))) best = s;
+            }
+        }
+    rivalled += rival;
+    EXPECT_EQ(c.numerator, best.n);
+    EXPECT_EQ(c.denominator, best.d);
+    EXPECT_EQ(c.divider, best.div);
+  }
+  EXPECT_GT(rivalled, 10) << "too few clocks with a rival of another VCO to tell the order apart";
 }
 
 TEST(ClockFit, EveryCatalogueSettingIsReachedExactly) {
