@@ -211,6 +211,12 @@ class SiS6326Model final : public Platform {
 
   // The platform's BIOS data buffer: 4 KiB of that memory at 9000:0000.
   static constexpr uint16_t REAL_MODE_BUFFER_SEGMENT = 0x9000;
+  // The video BIOS ROM at C0000h, VIDEO_ROM_BYTES of it: the option ROM
+  // header (55h AAh, its length in 512-byte blocks), and the sign-on text
+  // with the BIOS version and date.
+  static constexpr uint32_t VIDEO_ROM_BYTES = 32u << 10;
+  bool readVideoRom(uint32_t offset, uint8_t* data, uint32_t size) override;
+
   uint32_t realModeBuffer(uint16_t& segment) override;
   bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override;
   bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override;

@@ -75,7 +75,20 @@ class Platform {
     (void)offset, (void)data, (void)size;
     return false;
   }
+
+  // The video BIOS ROM, which a PC shows in real-mode memory from C000:0000
+  // (VIDEO_ROM_ADDRESS, up to VIDEO_ROM_WINDOW bytes): copies size bytes at
+  // offset into it. A platform that cannot read it keeps this default and
+  // refuses (false, nothing copied), as every platform does for a range
+  // past the window.
+  virtual bool readVideoRom(uint32_t offset, uint8_t* data, uint32_t size) {
+    (void)offset, (void)data, (void)size;
+    return false;
+  }
 };
+
+inline constexpr uint32_t VIDEO_ROM_ADDRESS = 0xC0000;
+inline constexpr uint32_t VIDEO_ROM_WINDOW = 0x10000;  // C0000h-CFFFFh
 
 // A platform in front of another one that passes every call on to it: the
 // base of a decorator (a recorder, a checker, a counter), which overrides
@@ -113,6 +126,9 @@ class ForwardingPlatform : public Platform {
   }
   bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override {
     return inner_.readRealModeBuffer(offset, data, size);
+  }
+  bool readVideoRom(uint32_t offset, uint8_t* data, uint32_t size) override {
+    return inner_.readVideoRom(offset, data, size);
   }
 
  protected:

@@ -64,6 +64,7 @@ inline constexpr Field<3, 0> SR0A_EXT_VERTICAL_BITS{};
 inline constexpr Field<7, 5> SR12_HSKEW{};
 inline constexpr Bit<4> SR12_HBLANK_END_B6{};
 inline constexpr Field<3, 0> SR12_EXT_HORIZONTAL_BITS{};
+inline constexpr Bit<0> SR12_HTOTAL_B8{};  // the first of them: bit 8 of the horizontal total
 
 // SR13: 7 MCLK post-scaler high bit | 6 VCLK post-scaler high bit
 inline constexpr Bit<7> SR13_MCLK_POST_HIGH{};

@@ -65,6 +65,7 @@ inline constexpr uint8_t CR14_UNDERLINE = 0x14;
 inline constexpr uint8_t CR15_VBLANK_START = 0x15;
 inline constexpr uint8_t CR16_VBLANK_END = 0x16;
 inline constexpr uint8_t CR17_MODE_CONTROL = 0x17;
+inline constexpr uint8_t CR1B_COLUMN_COUNTER_LOW = 0x1B;  // latched character counter bits 7:0
 inline constexpr uint8_t CR1C_LINE_COUNTER_LOW = 0x1C;
 inline constexpr uint8_t CR1D_LINE_COUNTER_HIGH = 0x1D;
 inline constexpr uint8_t CR20_LINE_COUNTER_LATCH = 0x20;
@@ -97,7 +98,8 @@ inline constexpr Bit<6> CR14_DOUBLEWORD{};
 // CR17: 7 sync signals generated | 6 byte mode
 inline constexpr Bit<7> CR17_SYNC_ENABLE{};
 inline constexpr Bit<6> CR17_BYTE_MODE{};
-// CR1D: 2:0 line counter bits 10:8
+// CR1D: 4 character counter bit 8 | 2:0 line counter bits 10:8
+inline constexpr Bit<4> CR1D_COLUMN_COUNTER_B8{};
 inline constexpr Field<2, 0> CR1D_LINE_COUNTER_HIGH_BITS{};
 
 }  // namespace lowscan::vga

@@ -122,7 +122,7 @@ TEST(ModelPciBios, ReadConfigurationDword) {
   };
   const Case cases[] = {
       {Model::Bios::DevicePresent, 0x0100, 0x00, 0x00, 0x63261039},  // vendor, device
-      {Model::Bios::DevicePresent, 0x0100, 0x08, 0x00, 0x0300000A},  // VGA class, revision
+      {Model::Bios::DevicePresent, 0x0100, 0x08, 0x00, 0x030000C3},  // VGA class, revision C3
       {Model::Bios::DevicePresent, 0x0100, 0x10, 0x00, 0xE0000008},  // BAR0
       {Model::Bios::DevicePresent, 0x0100, 0x14, 0x00, 0xE4000000},  // BAR1
       {Model::Bios::DevicePresent, 0x0100, 0xFC, 0x00, 0x00000000},

@@ -364,6 +364,25 @@ TEST_F(DosPlatformTest, TheBiosBufferIsDosMemoryTakenOnceAndGivenBack) {
   EXPECT_FALSE(dos.writeRealModeBuffer(0, &byte, 1));
 }
 
+// The video ROM is read from conventional memory at C0000h; a range past
+// C0000h-CFFFFh is refused without a copy.
+TEST_F(DosPlatformTest, VideoRomFromConventionalMemoryAtC0000) {
+  DosPlatform dos;
+  fake.dos[0xC0000] = 0x55;
+  fake.dos[0xC0001] = 0xAA;
+  fake.dos[0xCFFFF] = 0x77;
+  uint8_t header[2] = {};
+  EXPECT_TRUE(dos.readVideoRom(0, header, 2));
+  EXPECT_EQ(header[0], 0x55);
+  EXPECT_EQ(header[1], 0xAA);
+  uint8_t last = 0;
+  EXPECT_TRUE(dos.readVideoRom(0xFFFF, &last, 1));
+  EXPECT_EQ(last, 0x77);
+  EXPECT_FALSE(dos.readVideoRom(0xFFFF, header, 2));
+  EXPECT_FALSE(dos.readVideoRom(0xFFFFFFFF, header, 2));
+  EXPECT_EQ(fake.calls, (Calls{"get C0000 2", "get CFFFF 1"}));
+}
+
 // A PCI BIOS in real mode and a chip whose SR05 answers, behind the fakes.
 class DosDetectTest : public DosPlatformTest {
  protected:

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -124,16 +125,21 @@ TEST(ChipProbe, LeavesEveryRegisterAsFoundAndWritesOnlyIndicesAndTheLock) {
     ASSERT_EQ(after.values.size(), before.values.size());
     for (size_t i = 0; i < before.values.size(); ++i) EXPECT_EQ(after.values[i], before.values[i]) << "entry " << i;
 
-    // Writes: index ports, SR05 and the attribute index, nothing else.
+    // Writes: index ports, SR05, SR38 (to read clock sets 1 and 2, then as
+    // found) and the attribute index, nothing else.
     const uint16_t crtc = (chip.misc() & 1) ? 0x3D4 : 0x3B4;
     uint8_t seqIndex = 0;
+    std::vector<uint8_t> sr38;
     for (const ModelEvent& e : chip.transcript()) {
       if (e.kind == ModelEvent::Kind::Out && e.port == 0x3C4) seqIndex = e.value;
       if (e.kind != ModelEvent::Kind::Out || e.port == 0x3C4 || e.port == crtc || e.port == 0x3CE ||
           e.port == 0x3C0)
         continue;
-      EXPECT_TRUE(e.port == 0x3C5 && seqIndex == 0x05) << e.str();
+      if (e.port == 0x3C5 && seqIndex == 0x38) sr38.push_back(e.value);
+      EXPECT_TRUE(e.port == 0x3C5 && (seqIndex == 0x05 || seqIndex == 0x38)) << e.str();
     }
+    const uint8_t found = chip.seq(0x38);
+    EXPECT_EQ(sr38, (std::vector<uint8_t>{uint8_t((found & 0xFC) | 1), uint8_t((found & 0xFC) | 2), found}));
     // The registers in the dump are the chip's own.
     char row[64];
     std::snprintf(row, sizeof row, "cr 10 %02X %02X %02X %02X", chip.crtc(0x10), chip.crtc(0x11), chip.crtc(0x12),
@@ -153,9 +159,10 @@ TEST(ChipProbe, MeasuresTheLineCounterAndTheVerticalSync) {
   EXPECT_EQ(dump.samples, 1000);
   EXPECT_GT(dump.changes, 100);  // 1000 reads of six accesses span about 190 lines
   EXPECT_LT(dump.maxLine, 525);
-  ASSERT_EQ(dump.vsyncUs.size(), 4u);
-  // Clock set 1 as the BIOS leaves it: 14.31818 x 28 / 2 / 8 MHz, 59.66 Hz.
-  for (double us : dump.vsyncUs) EXPECT_NEAR(us, 800 * 525 / (14.31818 * 28 / 2 / 8), 2.0);
+  ASSERT_EQ(dump.vsyncUs.size(), 100u);
+  // Clock set 1 as the BIOS leaves it: 14.31818 x 28 / 2 / 8 MHz, 59.66 Hz;
+  // each edge is seen within one poll (seven port accesses, 7 us).
+  for (double us : dump.vsyncUs) EXPECT_NEAR(us, 800 * 525 / (14.31818 * 28 / 2 / 8), 7.0);
 
   // A CRTC held in reset shows no retrace: the timing gives up at its limit.
   SiS6326Model held(locked());
@@ -166,6 +173,157 @@ TEST(ChipProbe, MeasuresTheLineCounterAndTheVerticalSync) {
   ASSERT_TRUE(probeChip(held, heldClock, quick, dump, error));
   EXPECT_TRUE(dump.vsyncUs.empty());
   EXPECT_EQ(dump.changes, 0);
+  EXPECT_EQ(dump.sync.fields, 0);
+  EXPECT_EQ(dump.sync.lineRateKHz, 0.0);
+}
+
+// The clock sets: 1 and 2 read with SR38 selecting each, whatever set SR38
+// addresses as found, and SR38 put back; the ROM's version and date; the
+// revision from configuration dword 08h.
+TEST(ChipProbe, ReadsClockSetsRomAndRevision) {
+  for (uint8_t sr38 : {uint8_t(0x00), uint8_t(0xA6), uint8_t(0x5F)}) {
+    SCOPED_TRACE(int(sr38));
+    SiS6326Model chip(locked());
+    const uint8_t sets[3][3] = {{0x40, 0x11, 0x22}, {0x00, 0x33, 0x44}, {0x40, 0x55, 0x66}};
+    for (uint8_t set = 0; set < 3; ++set) {
+      chip.setSeq(0x38, set);
+      chip.setSeq(0x13, sets[set][0]);
+      chip.setSeq(0x2A, sets[set][1]);
+      chip.setSeq(0x2B, sets[set][2]);
+    }
+    chip.setSeq(0x38, sr38);
+    ModelClock clock(chip);
+    ProbeOptions quick;
+    quick.fields = 2;
+    ChipDump dump;
+    std::string error;
+    ASSERT_TRUE(probeChip(chip, clock, quick, dump, error)) << error;
+    for (int set = 1; set <= 2; ++set) {
+      EXPECT_TRUE(dump.regs.clockSetRead[set]);
+      for (int r = 0; r < 3; ++r) EXPECT_EQ(dump.regs.clockSet[set][r], sets[set][r]) << set << " " << r;
+    }
+    EXPECT_EQ(dump.regs.seq[0x2A], sets[(sr38 & 3) % 3][1]) << "the rows: the set SR38 addresses";
+    EXPECT_EQ(chip.seq(0x38), sr38);
+    EXPECT_EQ(dump.pciRevision, 0xC3);
+    EXPECT_EQ(dump.videoRomBytes, 32768u);
+    EXPECT_EQ(dump.biosVersion, "SiS 6326 Video BIOS (simulated) Version 1.06");
+    EXPECT_EQ(dump.biosDate, "03/12/98");
+  }
+}
+
+// A platform without the ROM (the Linux one, say) leaves the BIOS lines at none.
+TEST(ChipProbe, NoRomNoBiosVersion) {
+  struct NoRom final : Platform {
+    SiS6326Model chip{locked()};
+    void outportb(uint16_t port, uint8_t value) override { chip.outportb(port, value); }
+    uint8_t inportb(uint16_t port) override { return chip.inportb(port); }
+    int realModeInterrupt(int vector, RealModeRegs& regs) override { return chip.realModeInterrupt(vector, regs); }
+    bool maskInterrupts() override { return chip.maskInterrupts(); }
+    void restoreInterrupts(bool enabled) override { chip.restoreInterrupts(enabled); }
+  } bus;
+  ModelClock clock(bus.chip);
+  ProbeOptions quick;
+  quick.fields = 2;
+  ChipDump dump;
+  std::string error;
+  ASSERT_TRUE(probeChip(bus, clock, quick, dump, error)) << error;
+  EXPECT_EQ(dump.videoRomBytes, 0u);
+  const std::string text = dumpText(dump);
+  EXPECT_NE(text.find("video-rom none\nbios-version none\nbios-date none\n"), std::string::npos) << text;
+}
+
+// The sync timed over 100 fields gives the model's own timing back: a
+// progressive 31 kHz mode (the power-on one, on clock set 1) and an
+// interlaced 15 kHz one (640x480i as a mode set leaves it, on the internal
+// VCLK), whose odd fields begin their sync half a line late. The model's
+// interlaced fields each have the programmed total (2N lines a frame).
+TEST(ChipProbe, SyncTimingMatchesTheModelsOwnTiming) {
+  struct Case {
+    const char* what;
+    bool interlaced;
+    int set;
+  };
+  for (const Case& c : {Case{"progressive 31 kHz", false, 1}, Case{"interlaced 15 kHz", true, 0}}) {
+    SCOPED_TRACE(c.what);
+    SiS6326Model::Config config = locked();
+    config.transcript = false;
+    SiS6326Model chip(config);
+    if (c.interlaced) {
+      const uint8_t index[15] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                 0x08, 0x09, 0x10, 0x11, 0x12, 0x15, 0x16};
+      const uint8_t value[15] = {0x5F, 0x4F, 0x51, 0x83, 0x54, 0x9B, 0x05, 0x11,
+                                 0x00, 0x40, 0xF7, 0x09, 0xEF, 0xF2, 0x05};
+      for (int i = 0; i < 15; ++i) chip.setCrtc(index[i], value[i]);
+      chip.setMisc(0xEF);        // internal VCLK
+      chip.setSeq(0x01, 0x09);   // dot clock halved
+      chip.setSeq(0x13, 0x00);   // set 0: 14.31818 x 82/31 x 2/3
+      chip.setSeq(0x2A, 0xD1);
+      chip.setSeq(0x2B, 0x5E);
+      chip.setSeq(0x06, 0x22);   // interlaced
+    }
+    const ModelTiming t = chip.timing();
+    ModelClock clock(chip);
+    ChipDump dump;
+    std::string error;
+    ASSERT_TRUE(probeChip(chip, clock, ProbeOptions{}, dump, error)) << error;
+    const SyncFigures& f = dump.sync;
+    ASSERT_EQ(f.fields, 100);
+    EXPECT_EQ(f.latches.size(), 101u);
+    EXPECT_NEAR(f.meanUs, 1e6 / t.fieldRateHz, 0.1);
+    EXPECT_NEAR(f.fieldRateHz / t.fieldRateHz, 1, 1e-5);
+    EXPECT_NEAR(f.lineRateKHz / t.lineRateKHz, 1, 1e-5);
+    EXPECT_NEAR(f.linesPerField, t.vTotal, 0.01);
+    EXPECT_NEAR(f.linesPerFrame, c.interlaced ? 2 * t.vTotal : t.vTotal, 0.02);
+    EXPECT_EQ(f.fieldLinesMin, t.vTotal);
+    EXPECT_EQ(f.fieldLinesMax, t.vTotal);
+    EXPECT_NEAR(f.halfLineOffset, c.interlaced ? 0.5 : 0.0, 0.05);
+    // Interlaced, the gaps alternate half a line longer and shorter.
+    const double lineUs = 1000 / t.lineRateKHz;
+    EXPECT_NEAR(f.maxUs - f.minUs, c.interlaced ? lineUs : 0, 8.0);
+    for (const SyncLatch& l : f.latches) EXPECT_EQ(l.line, t.vSyncStart);
+    EXPECT_NEAR(f.dotClockMeasuredMHz / t.pixelClockMHz, 1, 1e-5);
+    EXPECT_NEAR(f.dotClockRegistersMHz, t.pixelClockMHz, 1e-9);
+    EXPECT_EQ(f.dotClockSet, c.set);
+  }
+}
+
+// Version 2 round-trips through its text, and so does version 1, which has
+// none of the new lines; a version 1 file with one of them is refused.
+TEST(ChipDumpFile, RoundTripInBothVersions) {
+  SiS6326Model chip(locked());
+  chip.setSeq(0x06, 0x22);  // interlaced: a half-line offset to keep
+  ModelClock clock(chip);
+  ProbeOptions some;
+  some.fields = 6;
+  ChipDump dump;
+  std::string error;
+  ASSERT_TRUE(probeChip(chip, clock, some, dump, error)) << error;
+  for (int version : {2, 1}) {
+    SCOPED_TRACE(version);
+    dump.version = version;
+    const std::string text = dumpText(dump);
+    EXPECT_EQ(text.rfind("lowscan chip dump " + std::to_string(version) + "\n", 0), 0u);
+    EXPECT_EQ(text.find("vsync fields") != std::string::npos, version == 2);
+    EXPECT_EQ(text.find("clock-set 2") != std::string::npos, version == 2);
+    ChipDump read;
+    ASSERT_TRUE(readDump(text, "chip.txt", read, error)) << error;
+    EXPECT_EQ(read.version, version);
+    EXPECT_EQ(dumpText(read), text);
+    EXPECT_EQ(std::memcmp(read.regs.seq, dump.regs.seq, sizeof dump.regs.seq), 0);
+    EXPECT_EQ(read.regs.clockSetRead[2], version == 2);
+    // Both load into the model as the same card, the sets of a version 2
+    // dump included.
+    SiS6326Model loaded(locked());
+    loaded.load(read.regs);
+    EXPECT_EQ(loaded.timing().pixelClockMHz, chip.timing().pixelClockMHz);
+  }
+  dump.version = 2;
+  const std::string two = dumpText(dump);
+  std::string one = two;
+  one.replace(0, std::string("lowscan chip dump 2").size(), "lowscan chip dump 1");
+  ChipDump read;
+  EXPECT_FALSE(readDump(one, "chip.txt", read, error));
+  EXPECT_EQ(error, "chip.txt:12: \"pci-revision\" is a line of version 2, in a version 1 dump");
 }
 
 TEST(ChipProbe, WithoutTheBiosOrTheChipNoPortIsTouched) {
@@ -223,9 +381,16 @@ TEST(ChipDumpFile, BadFilesAreRefusedWithFileLineAndReason) {
   const Case cases[] = {
       {"empty", "", "chip.txt:1: empty: not a chip dump"},
       {"missing header", good.substr(good.find('\n') + 1),
-       "chip.txt:2: not a chip dump: the first line must be \"lowscan chip dump 1\""},
+       "chip.txt:2: not a chip dump: the first line must be \"lowscan chip dump 2\""},
       {"unknown version", "# a comment first\nlowscan chip dump 7\n" + good,
-       "chip.txt:2: unknown dump version 7 (this program reads version 1)"},
+       "chip.txt:2: unknown dump version 7 (this program reads versions 1 to 2)"},
+      {"a latch out of range", replaceLine(good, "vsync-latch", "vsync-latch 490:0 490:512"),
+       "chip.txt:" + std::to_string(lineOf(good, "vsync-latch")) +
+           ": \"490:512\" is not a latched line:character (0-2047:0-511)"},
+      {"a clock set twice", replaceLine(good, "clock-set 2", "clock-set 1 40 1B E1"),
+       "chip.txt:" + std::to_string(lineOf(good, "clock-set 2")) + ": clock-set 1 given twice"},
+      {"a figure that is no number", replaceLine(good, "line-rate-khz", "line-rate-khz fast"),
+       "chip.txt:" + std::to_string(lineOf(good, "line-rate-khz")) + ": line-rate-khz takes one number"},
       {"bad hex", replaceLine(good, "sr 20", "sr 20 00 00 00 00 00 00 00 4G BA 2C 6C 3E 00 00 00 C4"),
        "chip.txt:" + std::to_string(sr20) + ": \"4G\" is not a hex byte (two digits, 00-FF)"},
       {"short hex", replaceLine(good, "misc", "misc E"),
@@ -405,6 +570,15 @@ TEST(SimChip, StartsTheChipFromADump) {
   const std::string fresh = writeTemp("fresh_chip.txt", goodDump());
   EXPECT_EQ(sim("--chip '" + fresh + "'", status), plain);
   EXPECT_EQ(status, 0);
+  // The same card in a version 1 dump, as earlier probes wrote it.
+  ChipDump old;
+  std::string error;
+  ASSERT_TRUE(readDump(goodDump(), "chip.txt", old, error)) << error;
+  old.version = 1;
+  const std::string one = writeTemp("fresh_chip1.txt", dumpText(old));
+  EXPECT_EQ(sim("--chip '" + one + "'", status), plain);
+  EXPECT_EQ(status, 0);
+  std::remove(one.c_str());
 
   // A host at 16 bits per pixel, start address 0x400 units (0x1000 bytes), pitch 1280.
   SiS6326Model card(locked());
@@ -422,7 +596,7 @@ TEST(SimChip, StartsTheChipFromADump) {
 }
 
 TEST(SimChip, ABadDumpRunsNothing) {
-  const std::string path = writeTemp("bad_chip.txt", "lowscan chip dump 2\n");
+  const std::string path = writeTemp("bad_chip.txt", "lowscan chip dump 3\n");
   const std::string err = testing::TempDir() + "bad_chip.err";
   int status = 0;
   EXPECT_EQ(sim("--chip '" + path + "' 2>'" + err + "'", status), "");
@@ -430,7 +604,7 @@ TEST(SimChip, ABadDumpRunsNothing) {
   std::ifstream in(err);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "lowscan-sim: " + path + ":1: unknown dump version 2 (this program reads version 1)\n");
+  EXPECT_EQ(text.str(), "lowscan-sim: " + path + ":1: unknown dump version 3 (this program reads versions 1 to 2)\n");
   std::remove(path.c_str());
   std::remove(err.c_str());
 }

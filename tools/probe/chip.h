@@ -35,6 +35,16 @@ class Chip {
     const int low = crtc(vga::CR1C_LINE_COUNTER_LOW);
     return low | int(vga::CR1D_LINE_COUNTER_HIGH_BITS.get(crtc(vga::CR1D_LINE_COUNTER_HIGH))) << 8;
   }
+  // Both counters from one CR20 latch: CR1B and CR1D bit 4 the character,
+  // CR1C and CR1D bits 2:0 the line.
+  void latch(int& line, int& column) {
+    crtc(vga::CR20_LINE_COUNTER_LATCH);
+    const int columnLow = crtc(vga::CR1B_COLUMN_COUNTER_LOW);
+    const int lineLow = crtc(vga::CR1C_LINE_COUNTER_LOW);
+    const uint8_t high = crtc(vga::CR1D_LINE_COUNTER_HIGH);
+    line = lineLow | int(vga::CR1D_LINE_COUNTER_HIGH_BITS.get(high)) << 8;
+    column = columnLow | int(vga::CR1D_COLUMN_COUNTER_B8.get(high)) << 8;
+  }
 
  private:
   Platform& bus_;

@@ -1,6 +1,7 @@
 #include "dump.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -66,11 +67,61 @@ bool isDecimal(const std::string& s) {
 
 unsigned hexValue(const std::string& s) { return unsigned(std::strtoul(s.c_str(), nullptr, 16)); }
 
+std::string fixed(const char* format, double value) {
+  char b[48];
+  std::snprintf(b, sizeof b, format, value);
+  return b;
+}
+
+// The sync figures, one line each (version 2).
+std::string syncText(const SyncFigures& s) {
+  std::string t = "vsync fields " + std::to_string(s.fields) + " mean-us " + fixed("%.2f", s.meanUs) +
+                  " min-us " + fixed("%.2f", s.minUs) + " max-us " + fixed("%.2f", s.maxUs) + " stddev-us " +
+                  fixed("%.2f", s.stddevUs) + "\n";
+  t += "vsync-latch";
+  if (s.latches.empty()) t += " none";
+  for (const SyncLatch& l : s.latches) t += " " + std::to_string(l.line) + ":" + std::to_string(l.column);
+  t += "\nfield-lines " + std::to_string(s.fieldLinesMin) + " " + std::to_string(s.fieldLinesMax) + "\n";
+  t += "line-rate-khz " + fixed("%.4f", s.lineRateKHz) + "\n";
+  t += "field-rate-hz " + fixed("%.4f", s.fieldRateHz) + "\n";
+  t += "lines-per-field " + fixed("%.2f", s.linesPerField) + "\n";
+  t += "lines-per-frame " + fixed("%.2f", s.linesPerFrame) + "\n";
+  t += "half-line-offset " + fixed("%.2f", s.halfLineOffset) + "\n";
+  t += "dot-clock-mhz measured " + fixed("%.4f", s.dotClockMeasuredMHz) + " registers ";
+  if (s.dotClockSet < 0)
+    t += "none\n";
+  else
+    t += fixed("%.4f", s.dotClockRegistersMHz) + " set " + std::to_string(s.dotClockSet) + "\n";
+  return t;
+}
+
+std::string noneOr(const std::string& s) { return s.empty() ? std::string("none") : s; }
+
+bool isVersion2Key(const std::string& key) {
+  static const char* const KEYS[] = {"pci-revision",  "video-rom",     "bios-version",    "bios-date",
+                                     "clock-set",     "vsync",         "vsync-latch",     "field-lines",
+                                     "line-rate-khz", "field-rate-hz", "lines-per-field", "lines-per-frame",
+                                     "half-line-offset", "dot-clock-mhz"};
+  for (const char* k : KEYS)
+    if (key == k) return true;
+  return false;
+}
+
+// A finite number of zero or more, as the figures are written.
+bool number(const std::string& w, double& value) {
+  char* end = nullptr;
+  const double v = std::strtod(w.c_str(), &end);
+  if (end == w.c_str() || *end != '\0' || !(v >= 0) || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
 }  // namespace
 
 std::string dumpText(const ChipDump& d) {
+  const bool v2 = d.version >= 2;
   std::string t;
-  t += std::string(MAGIC) + " " + std::to_string(DUMP_VERSION) + "\n";
+  t += std::string(MAGIC) + " " + std::to_string(v2 ? 2 : 1) + "\n";
   t += "# lowprobe: the registers of a SiS 6326, read without changing the card\n";
   t += "platform " + d.platform + "\n";
   t += "pci-bios " + (d.biosLevel.empty() ? std::string("none") : d.biosLevel) + "\n";
@@ -86,6 +137,12 @@ std::string dumpText(const ChipDump& d) {
   } else {
     t += "pci-device none\n";
   }
+  if (v2) {
+    t += "pci-revision " + (d.pciRevision < 0 ? std::string("none") : hex2(unsigned(d.pciRevision))) + "\n";
+    t += "video-rom " + (d.videoRomBytes ? std::to_string(d.videoRomBytes) : std::string("none")) + "\n";
+    t += "bios-version " + noneOr(d.biosVersion) + "\n";
+    t += "bios-date " + noneOr(d.biosDate) + "\n";
+  }
   t += "lock " + hex2(d.lock) + "\n";
   t += "index " + hex2(d.regs.seqIndex) + " " + hex2(d.regs.crtcIndex) + " " + hex2(d.regs.gfxIndex) +
        " " + hex2(d.regs.attrIndex) + "\n";
@@ -98,6 +155,12 @@ std::string dumpText(const ChipDump& d) {
       t += "\n";
     }
   }
+  for (int set = 1; v2 && set < 3; ++set) {
+    if (!d.regs.clockSetRead[set]) continue;
+    t += "clock-set " + std::to_string(set);
+    for (uint8_t v : d.regs.clockSet[set]) t += " " + hex2(v);
+    t += "\n";
+  }
   t += "line-counter samples " + std::to_string(d.samples) + " min " + std::to_string(d.minLine) + " max " +
        std::to_string(d.maxLine) + " changes " + std::to_string(d.changes) + "\n";
   t += "vsync-us";
@@ -107,7 +170,9 @@ std::string dumpText(const ChipDump& d) {
     std::snprintf(b, sizeof b, " %.2f", us);
     t += b;
   }
-  t += "\nend\n";
+  t += "\n";
+  if (v2 && d.timed) t += syncText(d.sync);
+  t += "end\n";
   return t;
 }
 
@@ -146,13 +211,16 @@ bool readDump(const std::string& text, const std::string& fileName, ChipDump& ou
       if (w.size() != 4 || w[0] + " " + w[1] + " " + w[2] != MAGIC)
         return fail(std::string("not a chip dump: the first line must be \"") + MAGIC + " " +
                     std::to_string(DUMP_VERSION) + "\"");
-      if (w[3] != std::to_string(DUMP_VERSION))
-        return fail("unknown dump version " + w[3] + " (this program reads version " +
-                    std::to_string(DUMP_VERSION) + ")");
+      if (w[3] != "1" && w[3] != "2")
+        return fail("unknown dump version " + w[3] + " (this program reads versions " +
+                    std::to_string(DUMP_OLDEST_VERSION) + " to " + std::to_string(DUMP_VERSION) + ")");
+      d.version = w[3][0] - '0';
       header = true;
       continue;
     }
     const std::string& key = w[0];
+    if (d.version < 2 && isVersion2Key(key))
+      return fail("\"" + key + "\" is a line of version 2, in a version 1 dump");
     int file = -1;
     for (int f = 0; f < FILE_COUNT; ++f)
       if (key == FILES[f].key) file = f;
@@ -231,6 +299,73 @@ bool readDump(const std::string& text, const std::string& fileName, ChipDump& ou
         if (end == w[i].c_str() || *end != '\0' || !(us >= 0)) return fail("\"" + w[i] + "\" is not a time in us");
         d.vsyncUs.push_back(us);
       }
+    } else if (key == "pci-revision") {
+      if (w.size() != 2) return fail("pci-revision takes one byte or none");
+      uint8_t revision = 0;
+      if (w[1] != "none") {
+        if (!byteWord(w[1], revision)) return false;
+        d.pciRevision = revision;
+      }
+    } else if (key == "video-rom") {
+      if (w.size() != 2 || (w[1] != "none" && (!isDecimal(w[1]) || w[1].size() > 6)))
+        return fail("video-rom takes its length in bytes or none");
+      d.videoRomBytes = w[1] == "none" ? 0 : uint32_t(std::atoi(w[1].c_str()));
+    } else if (key == "bios-version" || key == "bios-date") {
+      // The rest of the line is the text, as the ROM has it.
+      const size_t at = line.find_first_not_of(" \t", line.find(key) + key.size());
+      std::string rest = at == std::string::npos ? "" : line.substr(at);
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+      (key == "bios-version" ? d.biosVersion : d.biosDate) = rest == "none" ? "" : rest;
+    } else if (key == "clock-set") {
+      if (w.size() != 5 || (w[1] != "1" && w[1] != "2"))
+        return fail("clock-set takes the set (1 or 2) and SR13, SR2A and SR2B");
+      const int set = w[1][0] - '0';
+      if (d.regs.clockSetRead[set]) return fail("clock-set " + w[1] + " given twice");
+      for (int r = 0; r < 3; ++r)
+        if (!byteWord(w[size_t(r) + 2], d.regs.clockSet[set][r])) return false;
+      d.regs.clockSetRead[set] = true;
+    } else if (key == "vsync") {
+      SyncFigures& f = d.sync;
+      if (w.size() != 11 || w[1] != "fields" || w[3] != "mean-us" || w[5] != "min-us" || w[7] != "max-us" ||
+          w[9] != "stddev-us" || !isDecimal(w[2]) || w[2].size() > 6 || !number(w[4], f.meanUs) ||
+          !number(w[6], f.minUs) || !number(w[8], f.maxUs) || !number(w[10], f.stddevUs))
+        return fail("vsync takes: fields N mean-us T min-us T max-us T stddev-us T");
+      f.fields = std::atoi(w[2].c_str());
+      d.timed = true;
+    } else if (key == "vsync-latch") {
+      d.timed = true;
+      if (w.size() == 2 && w[1] == "none") continue;
+      for (size_t i = 1; i < w.size(); ++i) {
+        unsigned l = 0, c = 0;
+        char tail = 0;
+        if (std::sscanf(w[i].c_str(), "%4u:%3u%c", &l, &c, &tail) != 2 || l > 0x7FF || c > 0x1FF)
+          return fail("\"" + w[i] + "\" is not a latched line:character (0-2047:0-511)");
+        d.sync.latches.push_back({int(l), int(c)});
+      }
+    } else if (key == "field-lines") {
+      if (w.size() != 3 || !isDecimal(w[1]) || !isDecimal(w[2]) || w[1].size() > 4 || w[2].size() > 4)
+        return fail("field-lines takes the fewest and the most lines");
+      d.sync.fieldLinesMin = std::atoi(w[1].c_str());
+      d.sync.fieldLinesMax = std::atoi(w[2].c_str());
+      d.timed = true;
+    } else if (double* figure = key == "line-rate-khz"      ? &d.sync.lineRateKHz
+                                : key == "field-rate-hz"    ? &d.sync.fieldRateHz
+                                : key == "lines-per-field"  ? &d.sync.linesPerField
+                                : key == "lines-per-frame"  ? &d.sync.linesPerFrame
+                                : key == "half-line-offset" ? &d.sync.halfLineOffset
+                                                            : nullptr) {
+      if (w.size() != 2 || !number(w[1], *figure)) return fail(key + " takes one number");
+      d.timed = true;
+    } else if (key == "dot-clock-mhz") {
+      SyncFigures& f = d.sync;
+      const bool none = w.size() == 5 && w[4] == "none";
+      if (w.size() < 5 || w[1] != "measured" || w[3] != "registers" || !number(w[2], f.dotClockMeasuredMHz) ||
+          (!none && (w.size() != 7 || !number(w[4], f.dotClockRegistersMHz) || w[5] != "set" ||
+                     (w[6] != "0" && w[6] != "1" && w[6] != "2"))))
+        return fail("dot-clock-mhz takes: measured F registers F set N (or registers none)");
+      f.dotClockSet = none ? -1 : w[6][0] - '0';
+      if (none) f.dotClockRegistersMHz = 0;
+      d.timed = true;
     } else if (key == "end") {
       ended = true;
     } else {

@@ -179,6 +179,12 @@ bool DosPlatform::readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t si
   return true;
 }
 
+bool DosPlatform::readVideoRom(uint32_t offset, uint8_t* data, uint32_t size) {
+  if (!insideDisplayMemory(offset, size, VIDEO_ROM_WINDOW)) return false;
+  dosmemget(VIDEO_ROM_ADDRESS + offset, size, data);
+  return true;
+}
+
 void DosPlatform::close() {
   unmapDisplayMemory();
   if (bufferSelector_ != -1) {

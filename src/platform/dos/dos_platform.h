@@ -46,6 +46,8 @@ class DosPlatform final : public Platform {
   uint32_t realModeBuffer(uint16_t& segment) override;
   bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override;
   bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override;
+  // Conventional memory at C0000h, read with dosmemget.
+  bool readVideoRom(uint32_t offset, uint8_t* data, uint32_t size) override;
 
   // Gives the real-mode stack and buffer back to DOS and releases the frame buffer's
   // selector and mapping; every later real-mode call and display memory

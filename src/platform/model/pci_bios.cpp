@@ -61,7 +61,7 @@ struct ConfigDword {
 constexpr ConfigDword CONFIG_SPACE[] = {
     {0x00, 0x6326'1039},  // device, vendor
     {0x04, 0x0200'0003},  // status (medium DEVSEL), command (I/O and memory on)
-    {0x08, 0x0300'000A},  // class 030000 (VGA), revision 0A
+    {0x08, 0x0300'00C3},  // class 030000 (VGA), revision C3 (card 1's, whose BIOS is 1.06 as the model's)
     {0x10, 0xE000'0008},  // BAR0: the linear frame buffer, prefetchable memory (4 MiB)
     {0x14, 0xE400'0000},  // BAR1: the memory-mapped registers (64 KiB)
     {0x3C, 0x0000'010B},  // interrupt pin A, line 11

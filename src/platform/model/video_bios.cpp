@@ -26,6 +26,7 @@
 // the BIOS palette in the DAC. Every register the BIOS writes is written as
 // the chip's own register file holds it, with no bus traffic.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "chip.h"
@@ -189,7 +190,40 @@ constexpr const char* PRODUCT_REV = "model 1.0";
 
 uint32_t linearOf(uint16_t segment, uint16_t offset) { return uint32_t(segment) * 16 + offset; }
 
+// ---------------------------------------------------------------- the ROM
+// The ROM at C0000h as a card's BIOS lays it out: 55h AAh and the length in
+// 512-byte blocks, the entry point (a far return: the model's BIOS runs no
+// code of its own), "IBM" at 1Eh as VGA BIOSes
+// carry it, the sign-on text (version 1.06, as on one of the real cards)
+// and a build date, and the last byte making the sum of all bytes 0.
+constexpr uint32_t ROM_ENTRY = 0x03, ROM_IBM = 0x1E, ROM_SIGN_ON = 0x50, ROM_DATE = 0x90;
+constexpr const char* ROM_SIGN_ON_TEXT = "SiS 6326 Video BIOS (simulated) Version 1.06\r\n";
+constexpr const char* ROM_DATE_TEXT = "03/12/98";
+
+std::array<uint8_t, SiS6326Model::VIDEO_ROM_BYTES> makeVideoRom() {
+  std::array<uint8_t, SiS6326Model::VIDEO_ROM_BYTES> rom{};
+  rom[0] = 0x55;
+  rom[1] = 0xAA;
+  rom[2] = uint8_t(SiS6326Model::VIDEO_ROM_BYTES / 512);
+  rom[ROM_ENTRY] = 0xCB;  // retf
+  auto put = [&](uint32_t at, const char* text) { std::memcpy(rom.data() + at, text, std::strlen(text)); };
+  put(ROM_IBM, "IBM");
+  put(ROM_SIGN_ON, ROM_SIGN_ON_TEXT);
+  put(ROM_DATE, ROM_DATE_TEXT);
+  uint8_t sum = 0;
+  for (uint8_t b : rom) sum = uint8_t(sum + b);
+  rom.back() = uint8_t(0x100 - sum);
+  return rom;
+}
+
 }  // namespace
+
+bool SiS6326Model::readVideoRom(uint32_t offset, uint8_t* data, uint32_t size) {
+  static const std::array<uint8_t, VIDEO_ROM_BYTES> rom = makeVideoRom();
+  if (!insideDisplayMemory(offset, size, VIDEO_ROM_WINDOW)) return false;
+  for (uint32_t i = 0; i < size; ++i) data[i] = offset + i < VIDEO_ROM_BYTES ? rom[offset + i] : 0xFF;
+  return true;
+}
 
 void SiS6326Model::Chip::videoBios(RealModeRegs& regs) {
   const uint16_t ax = uint16_t(regs.eax);
