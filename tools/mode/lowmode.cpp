@@ -97,7 +97,7 @@ const char* helpText() {
          "  --center-y N             move the vertical sync by N lines\n"
          "Tuning:\n"
          "  --threshold-high         FIFO high threshold to 7\n"
-         "  --threshold-low          FIFO low threshold to 0\n"
+         "  --threshold-low          FIFO low threshold to 2\n"
          "  --pci-burst-zero-wait    enable PCI burst write zero-wait\n"
          "  --dram-one-cycle-write   enable the DRAM controller's one-cycle write\n"
          "Monitor:\n"

@@ -189,7 +189,7 @@ const char* helpText() {
          "Report and tuning:\n"
          "  --info-only              only report and tune; set no mode (info_only)\n"
          "  --threshold-high         FIFO high threshold to 7\n"
-         "  --threshold-low          FIFO low threshold to 0\n"
+         "  --threshold-low          FIFO low threshold to 2\n"
          "  --pci-burst-zero-wait    enable PCI burst write zero-wait\n"
          "  --dram-one-cycle-write   enable the DRAM controller's one-cycle write\n"
          "  --args N                 run as the stand-alone program given N words: 0 sets\n"
