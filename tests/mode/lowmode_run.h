@@ -52,6 +52,8 @@ class LowmodeRun : public ChipTest {
     CapturedStream out, err;
     tool::LowmodeContext context{out.stream(), err.stream(), where};
     if (in) context.in = in;
+    context.keepSimulatedCard = keepCard;
+    context.openChip = openChip;
     Outcome o;
     o.status = tool::runLowmode(int(words.size()), argv.data(), context);
     o.out = out.text();
@@ -61,6 +63,8 @@ class LowmodeRun : public ChipTest {
 
   std::string dir;
   tool::Surroundings where;
+  bool keepCard = false;                  // the program's own default: the card kept between runs
+  tool::ChipOpener openChip = nullptr;    // as the hardware build opens the chip
 };
 
 }  // namespace lowscan::test

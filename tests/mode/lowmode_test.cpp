@@ -523,6 +523,12 @@ TEST_F(LowmodeTest, AdjustMovesThePictureTheWayOfTheArrowAndSavesTheShiftsApplie
     EXPECT_EQ(shown.rgb, f.rgb) << "the last preview is what the tube shows";
   }
 
+  // The pattern only showed the picture: the profile keeps the mode, the
+  // monitor and the centring.
+  std::string text;
+  ASSERT_EQ(readWholeFile(iniPath(), text, why, 1u << 20), ReadResult::Read) << why;
+  EXPECT_EQ(text, "[profile cab]\nsize = 320x240\ncenter-x = 16\ncenter-y = 1\nmonitor = arcade_15\n");
+
   // The profile sets the same registers again from the mode before.
   const test::RegisterFile adjusted = registerFile(chip);
   ASSERT_EQ(lowmode({"--restore"}).status, 0);

@@ -371,7 +371,7 @@ bool parseState(const std::string& text, const std::string& path, ChipState& sta
     at = end + 1;
     ++number;
     if (w.empty() || w[0][0] == ';') continue;
-    const std::string shown = "'" + safeMessage(raw) + "'";
+    const std::string shown = "'" + lowscan::tool::shown(raw) + "'";
     if (!headed) {
       if (w.size() != 2 || w[0] != STATE_MAGIC) return fail(number, "not a lowmode state file");
       if (w[1] != std::to_string(STATE_VERSION))

@@ -60,4 +60,9 @@ std::string stateFilePath(const Surroundings& s) {
   return path.empty() ? "lowmode.sta" : path;
 }
 
+std::string chipFilePath(const Surroundings& s) {
+  const std::string state = stateFilePath(s);
+  return state.substr(0, state.size() - 3) + (s.dos ? "CHP" : "chp");
+}
+
 }  // namespace lowscan::tool

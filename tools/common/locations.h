@@ -7,6 +7,7 @@
 //   state file:
 //     DOS:   LOWMODE.STA beside the program
 //     Linux: $XDG_STATE_HOME/lowscan/lowmode.sta, else ~/.local/state/lowscan/lowmode.sta
+//   the simulated cabinet's card (a chip dump): lowmode.chp beside the state file
 #ifndef LOWSCAN_TOOLS_COMMON_LOCATIONS_H
 #define LOWSCAN_TOOLS_COMMON_LOCATIONS_H
 
@@ -31,6 +32,7 @@ struct ConfigLocation {
 ConfigLocation configLocation(const Surroundings& s, const std::string& configOption);
 
 std::string stateFilePath(const Surroundings& s);
+std::string chipFilePath(const Surroundings& s);
 
 }  // namespace lowscan::tool
 

@@ -21,6 +21,8 @@
 #include "picture/display.h"
 #include "picture/png.h"
 #include "picture/vesa.h"
+#include "probe/dump.h"
+#include "probe/probe.h"
 #include "resident/record.h"
 #include "resident/table.h"
 #include "sim/measure.h"
@@ -41,7 +43,8 @@ enum LowmodeOption : int {
   OPT_VERBOSE,
   OPT_ADJUST,
   OPT_PREVIEW,
-  OPT_RESIDENT
+  OPT_RESIDENT,
+  OPT_CHIP
 };
 
 constexpr OptionSpec OWN_OPTIONS[] = {
@@ -52,6 +55,7 @@ constexpr OptionSpec OWN_OPTIONS[] = {
     {"adjust", OPT_ADJUST, Argument::None, false, nullptr},
     {"preview", OPT_PREVIEW, Argument::Required, false, nullptr},
     {"resident", OPT_RESIDENT, Argument::None, false, nullptr},
+    {"chip", OPT_CHIP, Argument::Required, false, nullptr},
 };
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
@@ -136,6 +140,10 @@ const char* helpText() {
          "                           against the monitor first (takes --config, --monitor,\n"
          "                           --tolerance, --force and --verbose)\n"
          "  --restore                put back the mode saved before the last mode set\n"
+         "  --chip FILE              on the simulated chip: the cabinet's card, kept in\n"
+         "                           FILE (a lowprobe dump) from one run to the next;\n"
+         "                           a file not there yet is a card at power-on (default:\n"
+         "                           lowmode.chp beside the state file)\n"
          "  --verbose                add the driver's own log to the report\n"
          "  -h, --help, /?           show this help\n"
          "  --version                show the version\n"
@@ -192,6 +200,16 @@ std::string whyOut(const Monitor& monitor, const Signal& signal, const MonitorCh
   return text;
 }
 
+// The probe's time on the simulated chip is the chip's own.
+class SimulatedClock final : public probe::Clock {
+ public:
+  explicit SimulatedClock(const SiS6326Model& chip) : chip_(chip) {}
+  double nowUs() override { return chip_.timeUs(); }
+
+ private:
+  const SiS6326Model& chip_;
+};
+
 class Session {
  public:
   explicit Session(const LowmodeContext& c) : c_(c) {}
@@ -216,6 +234,11 @@ class Session {
     return g;
   }
   std::string statePath() const { return stateFilePath(c_.where); }
+  // The simulated cabinet's card, kept in a chip file between runs.
+  OutputFile card_;
+  std::string cardPath() const;
+  int loadCard();
+  void keepCard();
   void drawPattern();
   OutputFile preview_;  // --preview, checked before the mode set
 
@@ -261,7 +284,7 @@ class Session {
 // how much to say. The modes come from the file.
 bool residentOption(int id) {
   return id == OPT_RESIDENT || id == OPT_CONFIG || id == OPT_MONITOR || id == OPT_TOLERANCE || id == OPT_FORCE ||
-         id == OPT_VERBOSE;
+         id == OPT_VERBOSE || id == OPT_CHIP;
 }
 
 // A BIOS mode as [resident] names it: hex digits, an 'h' after them allowed;
@@ -303,7 +326,7 @@ LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings&
     // Restoring is typed blind at a dark screen: it takes nothing else and
     // does not depend on lowscan.ini being readable.
     if (given(OPT_RESTORE)) {
-      if (r.given.size() > 1) throw OptionFailure{"--restore takes no other options"};
+      if (r.given.size() > (given(OPT_CHIP) ? 2u : 1u)) throw OptionFailure{"--restore takes no other options"};
       return r;
     }
     if (given(OPT_RESIDENT))
@@ -354,14 +377,12 @@ int Session::run(int argc, char** argv) {
     std::fprintf(c_.out, "lowmode %s\n", LOWSCAN_VERSION);
     return EXIT_SET;
   }
-  if (given(OPT_RESTORE)) return restore();
-  if (given(OPT_RESIDENT)) return resident();
   if (given(OPT_PROFILES)) {
     std::fputs(profilesText(config_).c_str(), c_.out);
     return EXIT_SET;
   }
   // With --adjust, --save names the profile the centring goes into.
-  if (given(OPT_SAVE) && !given(OPT_ADJUST)) return save(r.merged);
+  if (given(OPT_SAVE) && !given(OPT_ADJUST) && !given(OPT_RESTORE)) return save(r.merged);
   merged_ = r.merged;
   if (given(OPT_PREVIEW)) {
     const std::string& path = last(OPT_PREVIEW)->value;
@@ -369,7 +390,59 @@ int Session::run(int argc, char** argv) {
       return fail(EXIT_BAD_INPUT, "--preview: cannot write '" + safeMessage(path) + "': " + why + "; nothing was set",
                   "");
   }
-  return set();
+
+  // Only from here is the chip needed.
+  const ChipOpener open = c_.openChip ? c_.openChip : chipOpener();
+  if (open)
+    if (const std::string why = open(); !why.empty()) return fail(EXIT_REFUSED, why, "");
+  if (const int status = loadCard(); status != EXIT_SET) return status;
+  const int status = given(OPT_RESTORE) ? restore() : given(OPT_RESIDENT) ? resident() : set();
+  keepCard();
+  return status;
+}
+
+// The simulated cabinet's card: where it is kept, or "" where it is not.
+std::string Session::cardPath() const {
+  if (!dynamic_cast<SiS6326Model*>(&platform())) return "";
+  if (const Given* g = last(OPT_CHIP)) return g->value;
+  return c_.keepSimulatedCard ? chipFilePath(c_.where) : "";
+}
+
+int Session::loadCard() {
+  if (given(OPT_CHIP) && !dynamic_cast<SiS6326Model*>(&platform()))
+    return fail(EXIT_BAD_INPUT, "--chip: this lowmode sets the real card; a chip file is the simulated chip's", "");
+  const std::string path = cardPath();
+  if (path.empty()) return EXIT_SET;
+  // Checked before the run, so that a card that cannot be kept stops it.
+  if (const std::string why = card_.check(path); !why.empty())
+    return fail(EXIT_BAD_INPUT, "--chip: cannot write '" + safeMessage(path) + "': " + why + "; nothing was set", "");
+  std::string text, why;
+  switch (readWholeFile(path, text, why, probe::DUMP_MAX_BYTES)) {
+    case ReadResult::Missing:
+      return EXIT_SET;  // a new cabinet: the card as it is, at power-on
+    case ReadResult::Failed:
+      return fail(EXIT_BAD_INPUT, "--chip: " + safeMessage(why) + "; nothing was set", "");
+    case ReadResult::Read:
+      break;
+  }
+  probe::ChipDump dump;
+  if (!probe::readDump(text, path, dump, why))
+    return fail(EXIT_BAD_INPUT, safeMessage(why) + "; nothing was set",
+                "The file is not a chip dump: move it away, and the card starts at power-on.");
+  dynamic_cast<SiS6326Model&>(platform()).load(dump.regs);
+  return EXIT_SET;
+}
+
+// The card as this run leaves it, probed as lowprobe probes it, into its file.
+void Session::keepCard() {
+  if (card_.path().empty()) return;
+  auto& chip = dynamic_cast<SiS6326Model&>(platform());
+  SimulatedClock clock(chip);
+  probe::ChipDump dump;
+  std::string why;
+  if (probe::probeChip(chip, clock, probe::ProbeOptions{}, dump, why)) why = card_.write(probe::dumpText(dump));
+  if (!why.empty())
+    std::fprintf(c_.err, "lowmode: warning: the simulated card was not kept: %s\n", safeMessage(why).c_str());
 }
 
 // The state file as lowmode keeps it; a missing file is an empty state
@@ -985,6 +1058,11 @@ void Session::drawPattern() {
 
 
 }  // namespace
+
+ChipOpener& chipOpener() {
+  static ChipOpener opener = nullptr;
+  return opener;
+}
 
 int runLowmode(int argc, char** argv, const LowmodeContext& context) {
   Session session(context);

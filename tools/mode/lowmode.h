@@ -22,12 +22,27 @@ inline constexpr int EXIT_SET = 0;
 inline constexpr int EXIT_REFUSED = 1;    // refused by the monitor, no mode fits, no chip
 inline constexpr int EXIT_BAD_INPUT = 2;  // bad option, bad file
 
+// Opens the way to the chip, for the commands that use it: "" or why the
+// chip cannot be had (lowmode-hw: no permission for the ports, no card).
+using ChipOpener = std::string (*)();
+
 struct LowmodeContext {
   FILE* out = stdout;
   FILE* err = stderr;
   Surroundings where;  // where lowscan.ini and the state file are
   FILE* in = stdin;    // --adjust's keys, where they do not come from the BIOS
+  // On the simulated chip: the card is loaded from a chip file at the start
+  // and saved into it at the end (--chip FILE, else one in the state
+  // folder), so that separate runs meet the card as the last one left it.
+  bool keepSimulatedCard = false;
+  // Null: the chipOpener() of the program (the driver's platform needs no opening).
+  ChipOpener openChip = nullptr;
 };
+
+// The program's way to the chip, set before main by the hardware build;
+// none on the driver's own platform. Help, the version, the profiles and
+// saving one never call it.
+ChipOpener& chipOpener();
 
 int runLowmode(int argc, char** argv, const LowmodeContext& context);
 

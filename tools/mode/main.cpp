@@ -6,5 +6,7 @@
 int main(int argc, char** argv) {
   lowscan::tool::LowmodeContext context;
   context.where = lowscan::tool::surroundingsOf(argc > 0 ? argv[0] : nullptr);
+  // On the simulated chip the cabinet's card lives in a file between runs.
+  context.keepSimulatedCard = true;
   return lowscan::finishStandardOutput("lowmode", lowscan::tool::runLowmode(argc, argv, context));
 }
