@@ -412,6 +412,8 @@ TEST(ChipDumpFile, BadFilesAreRefusedWithFileLineAndReason) {
        "chip.txt:" + std::to_string(end) + ": CR30 missing"},
       {"unknown line", replaceLine(good, "platform", "colour blue"),
        "chip.txt:3: unknown line \"colour\""},
+      {"no platform line", replaceLine(good, "platform", "# where was it probed?"),
+       "chip.txt:" + std::to_string(end) + ": platform missing"},
       {"a line after the end", good + "# a comment may follow\nsr 00 03\n",
        "chip.txt:" + std::to_string(end + 2) + ": a line after \"end\""},
   };

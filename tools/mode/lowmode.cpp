@@ -413,15 +413,20 @@ int Session::loadCard() {
     return fail(EXIT_BAD_INPUT, "--chip: this lowmode sets the real card; a chip file is the simulated chip's", "");
   const std::string path = cardPath();
   if (path.empty()) return EXIT_SET;
+  // The default file is made in the state folder, as the state file is.
+  const std::string what = given(OPT_CHIP) ? "--chip: " : "the simulated card: ";
+  std::string why;
+  if (!given(OPT_CHIP) && !makeParentDirectories(path, why))
+    return fail(EXIT_BAD_INPUT, what + safeMessage(why) + "; nothing was set", "");
   // Checked before the run, so that a card that cannot be kept stops it.
-  if (const std::string why = card_.check(path); !why.empty())
-    return fail(EXIT_BAD_INPUT, "--chip: cannot write '" + safeMessage(path) + "': " + why + "; nothing was set", "");
-  std::string text, why;
+  if (const std::string cannot = card_.check(path); !cannot.empty())
+    return fail(EXIT_BAD_INPUT, what + "cannot write '" + safeMessage(path) + "': " + cannot + "; nothing was set", "");
+  std::string text;
   switch (readWholeFile(path, text, why, probe::DUMP_MAX_BYTES)) {
     case ReadResult::Missing:
       return EXIT_SET;  // a new cabinet: the card as it is, at power-on
     case ReadResult::Failed:
-      return fail(EXIT_BAD_INPUT, "--chip: " + safeMessage(why) + "; nothing was set", "");
+      return fail(EXIT_BAD_INPUT, what + safeMessage(why) + "; nothing was set", "");
     case ReadResult::Read:
       break;
   }

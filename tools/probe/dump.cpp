@@ -379,6 +379,7 @@ bool readDump(const std::string& text, const std::string& fileName, ChipDump& ou
   if (!ended) return fail("truncated: the dump ends before its \"end\" line");
   if (!miscLine) return fail("misc missing");
   if (!lockLine) return fail("lock missing");
+  if (d.platform.empty()) return fail("platform missing");
   for (int f = 0; f < FILE_COUNT; ++f)
     for (int i = 0; i < FILES[f].count; ++i)
       if (!given[f][i]) return fail(regName(f, i) + " missing");
