@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,7 +172,8 @@ TEST_F(CabinetTest, TheSimulatedCardIsKeptBetweenRuns) {
   EXPECT_EQ(differences(found, registerFile(chip)), "") << "the card as found";
 
   // Without --chip the program keeps it beside the state file; a file not
-  // there yet is a card at power-on, and is made.
+  // there yet, in a folder not there yet, is a card at power-on, and is made.
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "/.local'").c_str()), 0);
   keepCard = true;
   rebuild(config);
   const test::RegisterFile powerOn = registerFile(chip);
