@@ -218,7 +218,7 @@ TEST_F(CabinetTest, ItsFilesAreReadWithinBoundsAndQuotedSafely) {
       {"a state file line that would drive the terminal",
        [&] { writeFile(state, "lowmode-state 1\n" + hostile + "\n"); },
        {"--restore"},
-       "lowmode: " + state + ":2: not a saved register: '" + shownHostile + "'; nothing was written"},
+       "lowmode: " + state + ":2: unknown line '" + shownHostile + "'; nothing was written"},
       {"a lowscan.ini line that would drive the terminal",
        [&] { writeFile(iniPath(), "[profile a]\n" + hostile + "\n"); },
        {"--mode", "320x240"},

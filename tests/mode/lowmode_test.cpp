@@ -527,7 +527,7 @@ TEST_F(LowmodeTest, AdjustMovesThePictureTheWayOfTheArrowAndSavesTheShiftsApplie
   // monitor and the centring.
   std::string text;
   ASSERT_EQ(readWholeFile(iniPath(), text, why, 1u << 20), ReadResult::Read) << why;
-  EXPECT_EQ(text, "[profile cab]\nsize = 320x240\ncenter-x = 16\ncenter-y = 1\nmonitor = arcade_15\n");
+  EXPECT_EQ(text, "[profile cab]\nsize = 320x240\ncenter-x = -10\ncenter-y = 1\nmonitor = arcade_15\n");
 
   // The profile sets the same registers again from the mode before.
   const test::RegisterFile adjusted = registerFile(chip);
