@@ -16,7 +16,7 @@ if(LOWSCAN_LINUX_HARDWARE)
   list(APPEND host_headers include/sis6326_linux.h)
 endif()
 install(FILES ${host_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/lowscan/platform.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lowscan)
+install(FILES include/lowscan/platform.h include/lowscan/pci_bios.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lowscan)
 
 configure_package_config_file(cmake/lowscanConfig.cmake.in
   ${PROJECT_BINARY_DIR}/lowscanConfig.cmake INSTALL_DESTINATION ${LOWSCAN_CMAKE_DIR})

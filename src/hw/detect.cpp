@@ -7,22 +7,10 @@
 #include "entry/log.h"
 #include "hw/hw.h"
 #include "hw/sis.h"
+#include "lowscan/pci_bios.h"
 #include "lowscan/platform.h"
 
 namespace lowscan {
-
-namespace {
-
-constexpr int PCI_BIOS_VECTOR = 0x1A;
-constexpr uint32_t PCI_INSTALLATION_CHECK = 0xB101;
-constexpr uint32_t PCI_FIND_DEVICE = 0xB102;
-constexpr uint32_t PCI_SIGNATURE = 0x20494350;  // "PCI " in memory order
-constexpr uint32_t SIS_VENDOR_ID = 0x1039;
-constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
-
-constexpr Field<15, 8> EAX_AH{};
-
-}  // namespace
 
 int SiS6326ExtRegisterUnLock() {
   if (GetExtData(sis::SR05_LOCK) == sis::SR05_UNLOCKED) return 1;
@@ -37,20 +25,21 @@ int SiS6326ExtRegisterUnLock() {
 int FindSiS6326() {
   // One record serves both calls: the second starts from what the first returned.
   RealModeRegs regs{};
-  regs.eax = PCI_INSTALLATION_CHECK;
+  regs.eax = pci_bios::INSTALLATION_CHECK;
   regs.edi = 0;
-  platform().realModeInterrupt(PCI_BIOS_VECTOR, regs);
-  if (regs.edx != PCI_SIGNATURE) {
+  platform().realModeInterrupt(pci_bios::VECTOR, regs);
+  if (regs.edx != pci_bios::SIGNATURE) {
     LOWSCAN_LOG("15.75KHz: PCI BIOS not Installed.\n");
     return 0;
   }
 
-  regs.eax = PCI_FIND_DEVICE;
-  regs.ecx = SIS6326_DEVICE_ID;
-  regs.edx = SIS_VENDOR_ID;
+  regs.eax = pci_bios::FIND_DEVICE;
+  regs.ecx = pci_bios::SIS6326_DEVICE_ID;
+  regs.edx = pci_bios::SIS_VENDOR_ID;
   regs.esi = 0;  // first matching device
-  platform().realModeInterrupt(PCI_BIOS_VECTOR, regs);
-  if (EAX_AH.get(regs.eax) != 0) return 0;
+  platform().realModeInterrupt(pci_bios::VECTOR, regs);
+  // AH decides; the carry flag is not consulted.
+  if (pci_bios::status(regs) != pci_bios::SUCCESSFUL) return 0;
   LOWSCAN_LOG("15.75KHz: SiS6326 found\n");
   return 1;
 }

@@ -11,32 +11,23 @@
 #include "chip.h"
 #include "hw/sis.h"
 #include "hw/vga.h"
+#include "lowscan/pci_bios.h"
 
 namespace lowscan::probe {
 
 namespace {
 
-// PCI BIOS, interrupt 1Ah
-constexpr int PCI_BIOS = 0x1A;
-constexpr uint32_t PCI_INSTALLATION_CHECK = 0xB101;
-constexpr uint32_t PCI_FIND_DEVICE = 0xB102;
-constexpr uint32_t PCI_READ_CONFIG_DWORD = 0xB10A;
-constexpr uint32_t PCI_SIGNATURE = 0x20494350;  // "PCI "
-constexpr uint16_t VENDOR_SIS = 0x1039, DEVICE_6326 = 0x6326;
-constexpr uint16_t FLAG_CARRY = 0x0001;
 constexpr uint8_t CONFIG_OFFSETS[] = {0x00, 0x04, 0x08, 0x10, 0x14, 0x2C};
 constexpr uint8_t CONFIG_REVISION = 0x08;  // bits 7:0 the revision ID, above them the class
 
 using namespace vga;
 using sis::SR05_LOCK, sis::SR05_UNLOCK_KEY, sis::SR05_UNLOCKED;
 
-uint8_t ah(uint32_t eax) { return uint8_t(eax >> 8); }
-bool carry(const RealModeRegs& r) { return (r.flags & FLAG_CARRY) != 0; }
 
 bool findChip(Platform& bus, ChipDump& d, std::string& error) {
   RealModeRegs r{};
-  r.eax = PCI_INSTALLATION_CHECK;
-  if (bus.realModeInterrupt(PCI_BIOS, r) != 0 || carry(r) || ah(r.eax) != 0 || r.edx != PCI_SIGNATURE) {
+  r.eax = pci_bios::INSTALLATION_CHECK;
+  if (bus.realModeInterrupt(pci_bios::VECTOR, r) != 0 || !pci_bios::succeeded(r) || r.edx != pci_bios::SIGNATURE) {
     error = "no PCI BIOS answers: no port was touched";
     return false;
   }
@@ -45,10 +36,10 @@ bool findChip(Platform& bus, ChipDump& d, std::string& error) {
   d.biosLevel = level;
 
   r = RealModeRegs{};
-  r.eax = PCI_FIND_DEVICE;
-  r.ecx = DEVICE_6326;
-  r.edx = VENDOR_SIS;
-  if (bus.realModeInterrupt(PCI_BIOS, r) != 0 || carry(r) || ah(r.eax) != 0) {
+  r.eax = pci_bios::FIND_DEVICE;
+  r.ecx = pci_bios::SIS6326_DEVICE_ID;
+  r.edx = pci_bios::SIS_VENDOR_ID;
+  if (bus.realModeInterrupt(pci_bios::VECTOR, r) != 0 || !pci_bios::succeeded(r)) {
     error = "the PCI BIOS finds no SiS 6326 (1039:6326): no port was touched";
     return false;
   }
@@ -60,11 +51,11 @@ bool findChip(Platform& bus, ChipDump& d, std::string& error) {
 
   for (uint8_t offset : CONFIG_OFFSETS) {
     RealModeRegs c{};
-    c.eax = PCI_READ_CONFIG_DWORD;
+    c.eax = pci_bios::READ_CONFIG_DWORD;
     c.ebx = where;
     c.edi = offset;
-    if (bus.realModeInterrupt(PCI_BIOS, c) != 0 || carry(c) || ah(c.eax) != 0) {
-      d.configStatus = ah(c.eax) ? ah(c.eax) : 0xFF;
+    if (bus.realModeInterrupt(pci_bios::VECTOR, c) != 0 || !pci_bios::succeeded(c)) {
+      d.configStatus = pci_bios::status(c) ? pci_bios::status(c) : 0xFF;
       d.config.clear();
       break;
     }

@@ -9,6 +9,8 @@
 #include <sys/farptr.h>
 #include <sys/movedata.h>
 
+#include "lowscan/pci_bios.h"
+
 namespace lowscan {
 
 namespace {
@@ -66,21 +68,13 @@ void fromDpmi(const __dpmi_regs& d, RealModeRegs& r) {
 }
 
 constexpr int BIOS_BUFFER_BYTES = 512;  // the largest VESA block: controller information
-constexpr int PCI_BIOS_VECTOR = 0x1A;
-constexpr uint32_t PCI_FIND_DEVICE = 0xB102;
-constexpr uint32_t PCI_READ_CONFIG_DWORD = 0xB10A;
-constexpr uint32_t SIS_VENDOR_ID = 0x1039;
-constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
 constexpr uint32_t PCI_BAR0 = 0x10;
-constexpr uint16_t CARRY = 0x0001;
 // BAR bit 0 set: an I/O address; bits 3-0 are flags, not address.
 constexpr uint32_t BAR_IO_SPACE = 0x1;
 constexpr uint32_t BAR_ADDRESS_MASK = ~uint32_t{0xF};
 // All that 20 bits of the chip's 4-byte start address reach.
 constexpr uint32_t FRAME_BUFFER_BYTES = 4u << 20;
 
-uint8_t statusOf(const RealModeRegs& r) { return static_cast<uint8_t>(r.eax >> 8); }
-bool succeeded(const RealModeRegs& r) { return !(r.flags & CARRY) && statusOf(r) == 0; }
 
 }  // namespace
 
@@ -88,18 +82,18 @@ DosPlatform::~DosPlatform() { close(); }
 
 bool DosPlatform::readBar0(uint32_t& bar0) {
   RealModeRegs find{};
-  find.eax = PCI_FIND_DEVICE;
-  find.ecx = SIS6326_DEVICE_ID;
-  find.edx = SIS_VENDOR_ID;
+  find.eax = pci_bios::FIND_DEVICE;
+  find.ecx = pci_bios::SIS6326_DEVICE_ID;
+  find.edx = pci_bios::SIS_VENDOR_ID;
   find.esi = 0;
   // Loaded with AH = B1h, so a handler that leaves the registers alone does
   // not read as success.
-  if (realModeInterrupt(PCI_BIOS_VECTOR, find) != 0 || !succeeded(find)) return false;
+  if (realModeInterrupt(pci_bios::VECTOR, find) != 0 || !pci_bios::succeeded(find)) return false;
   RealModeRegs read{};
-  read.eax = PCI_READ_CONFIG_DWORD;
+  read.eax = pci_bios::READ_CONFIG_DWORD;
   read.ebx = find.ebx & 0xFFFF;  // BH bus, BL device and function
   read.edi = PCI_BAR0;
-  if (realModeInterrupt(PCI_BIOS_VECTOR, read) != 0 || !succeeded(read)) return false;
+  if (realModeInterrupt(pci_bios::VECTOR, read) != 0 || !pci_bios::succeeded(read)) return false;
   bar0 = read.ecx;
   return true;
 }

@@ -14,13 +14,12 @@
 #include <utility>
 
 #include "hw/field.h"
+#include "lowscan/pci_bios.h"
 
 namespace lowscan {
 
 namespace {
 
-constexpr uint32_t SIS_VENDOR_ID = 0x1039;
-constexpr uint32_t SIS6326_DEVICE_ID = 0x6326;
 constexpr uint32_t VGA_CLASS = 0x0300;  // display controller, VGA compatible
 constexpr Field<23, 8> CLASS_BASE_SUB;  // class code without the programming interface
 
@@ -95,11 +94,11 @@ bool LinuxPlatform::choose() {
   if (!scan.ok) return refuse("no PCI bus listed in " + list);
   // The function detection finds, and no other: the one the BIOS call returns.
   const linuxhw::PciFunction* f =
-      linuxhw::findPciFunction(scan, SIS_VENDOR_ID, SIS6326_DEVICE_ID, 0);
+      linuxhw::findPciFunction(scan, pci_bios::SIS_VENDOR_ID, pci_bios::SIS6326_DEVICE_ID, 0);
   if (!f) return refuse("no SiS 6326 (PCI 1039:6326) listed in " + list);
   const std::string address = f->address();
   std::string which = "the SiS 6326 at " + address;
-  if (const int count = linuxhw::countPciFunctions(scan, SIS_VENDOR_ID, SIS6326_DEVICE_ID);
+  if (const int count = linuxhw::countPciFunctions(scan, pci_bios::SIS_VENDOR_ID, pci_bios::SIS6326_DEVICE_ID);
       count > 1)
     which += " (the first of the " + std::to_string(count) + " listed, which detection finds)";
 

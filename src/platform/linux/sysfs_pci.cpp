@@ -8,24 +8,14 @@
 #include <tuple>
 
 #include "hw/field.h"
+#include "lowscan/pci_bios.h"
 
 namespace lowscan::linuxhw {
 
 namespace {
 
-constexpr int PCI_BIOS_VECTOR = 0x1A;
-constexpr uint32_t PCI_FUNCTION_ID = 0xB1;  // AH of every PCI BIOS call
-constexpr uint32_t PCI_INSTALLATION_CHECK = 0x01;
-constexpr uint32_t PCI_FIND_DEVICE = 0x02;
-constexpr uint32_t PCI_READ_CONFIG_DWORD = 0x0A;
-constexpr uint32_t PCI_SIGNATURE = 0x20494350;  // "PCI " in memory order
 constexpr uint32_t PCI_MECHANISM_1 = 0x01;
 constexpr uint32_t PCI_INTERFACE_LEVEL = 0x0210;  // BCD 2.10 in BH.BL
-constexpr uint32_t PCI_SUCCESSFUL = 0x00;
-constexpr uint32_t PCI_FUNC_NOT_SUPPORTED = 0x81;
-constexpr uint32_t PCI_BAD_VENDOR_ID = 0x83;
-constexpr uint32_t PCI_DEVICE_NOT_FOUND = 0x86;
-constexpr uint32_t PCI_BAD_REGISTER_NUMBER = 0x87;
 constexpr uint32_t PCI_CONFIG_SPACE = 0x100;
 constexpr uint32_t PCI_NO_FUNCTION = 0xFFFFFFFF;  // what a read of an absent function gives
 constexpr uint32_t PCI_NO_VENDOR = 0xFFFF;
@@ -53,7 +43,7 @@ bool readNumber(const std::filesystem::path& file, int base, uint32_t& value) {
 
 void setStatus(RealModeRegs& regs, uint32_t status) {
   regs.eax = REG_HIGH.put(regs.eax, status);
-  regs.flags = static_cast<uint16_t>(FLAGS_CARRY.put(regs.flags, status == PCI_SUCCESSFUL ? 0 : 1));
+  regs.flags = static_cast<uint16_t>(FLAGS_CARRY.put(regs.flags, status == pci_bios::SUCCESSFUL ? 0 : 1));
 }
 
 void installationCheck(const PciScan& scan, RealModeRegs& regs) {
@@ -64,11 +54,11 @@ void installationCheck(const PciScan& scan, RealModeRegs& regs) {
   }
   int lastBus = 0;
   for (const PciFunction& f : scan.functions) lastBus = std::max(lastBus, f.bus);
-  setStatus(regs, PCI_SUCCESSFUL);
+  setStatus(regs, pci_bios::SUCCESSFUL);
   regs.eax = REG_LOW.put<PCI_MECHANISM_1>(regs.eax);
   regs.ebx = REG_WORD.put<PCI_INTERFACE_LEVEL>(regs.ebx);
   regs.ecx = REG_LOW.put(regs.ecx, static_cast<uint32_t>(lastBus));
-  regs.edx = PCI_SIGNATURE;
+  regs.edx = pci_bios::SIGNATURE;
   regs.edi = 0;  // no protected-mode entry point to offer
 }
 
@@ -76,12 +66,12 @@ void findDevice(const PciScan& scan, RealModeRegs& regs) {
   const uint32_t vendor = REG_WORD.get(regs.edx);
   const uint32_t device = REG_WORD.get(regs.ecx);
   const uint32_t index = REG_WORD.get(regs.esi);
-  if (vendor == PCI_NO_VENDOR) return setStatus(regs, PCI_BAD_VENDOR_ID);
+  if (vendor == PCI_NO_VENDOR) return setStatus(regs, pci_bios::BAD_VENDOR_ID);
   const PciFunction* f = findPciFunction(scan, vendor, device, index);
-  if (!f) return setStatus(regs, PCI_DEVICE_NOT_FOUND);
+  if (!f) return setStatus(regs, pci_bios::DEVICE_NOT_FOUND);
   regs.ebx = REG_HIGH.put(regs.ebx, static_cast<uint32_t>(f->bus));
   regs.ebx = REG_LOW.put(regs.ebx, static_cast<uint32_t>(f->device << 3 | f->function));
-  setStatus(regs, PCI_SUCCESSFUL);
+  setStatus(regs, pci_bios::SUCCESSFUL);
 }
 
 std::filesystem::path functionDir(const std::string& sysfsRoot, const PciFunction& f);
@@ -91,7 +81,7 @@ std::filesystem::path functionDir(const std::string& sysfsRoot, const PciFunctio
 // cannot read comes back 0. A function not listed reads all ones.
 void readConfigDword(const std::string& root, const PciScan& scan, RealModeRegs& regs) {
   const uint32_t where = REG_WORD.get(regs.edi);
-  if (where % 4 != 0 || where >= PCI_CONFIG_SPACE) return setStatus(regs, PCI_BAD_REGISTER_NUMBER);
+  if (where % 4 != 0 || where >= PCI_CONFIG_SPACE) return setStatus(regs, pci_bios::BAD_REGISTER_NUMBER);
   const uint32_t bus = REG_HIGH.get(regs.ebx), devfn = REG_LOW.get(regs.ebx);
   uint32_t value = PCI_NO_FUNCTION;
   for (const PciFunction& f : scan.functions) {
@@ -106,7 +96,7 @@ void readConfigDword(const std::string& root, const PciScan& scan, RealModeRegs&
     break;
   }
   regs.ecx = value;
-  setStatus(regs, PCI_SUCCESSFUL);
+  setStatus(regs, pci_bios::SUCCESSFUL);
 }
 
 bool matches(const PciFunction& f, uint32_t vendor, uint32_t deviceId) {
@@ -182,24 +172,24 @@ bool readPciAttribute(const std::string& sysfsRoot, const PciFunction& f, const 
 }
 
 int SysfsPciBios::call(int vector, RealModeRegs& regs) const {
-  if (vector != PCI_BIOS_VECTOR || REG_HIGH.get(regs.eax) != PCI_FUNCTION_ID) return -1;
+  if (vector != pci_bios::VECTOR || REG_HIGH.get(regs.eax) != pci_bios::FUNCTION_ID) return -1;
   const PciScan scan = scanPci(root_);
-  switch (REG_LOW.get(regs.eax)) {
-    case PCI_INSTALLATION_CHECK:
+  switch (REG_WORD.get(regs.eax)) {
+    case pci_bios::INSTALLATION_CHECK:
       installationCheck(scan, regs);
       break;
-    case PCI_FIND_DEVICE:
+    case pci_bios::FIND_DEVICE:
       // A BIOS that is not there cannot say "not found" either.
       if (!scan.ok) return -1;
       findDevice(scan, regs);
       break;
-    case PCI_READ_CONFIG_DWORD:
+    case pci_bios::READ_CONFIG_DWORD:
       if (!scan.ok) return -1;
       readConfigDword(root_, scan, regs);
       break;
     default:
       if (!scan.ok) return -1;
-      setStatus(regs, PCI_FUNC_NOT_SUPPORTED);
+      setStatus(regs, pci_bios::FUNC_NOT_SUPPORTED);
       break;
   }
   return 0;

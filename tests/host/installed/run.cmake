@@ -17,7 +17,7 @@ if(STEP STREQUAL "install")
   file(REMOVE_RECURSE ${PREFIX})
   run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX})
   foreach(file lib/liblowscan_driver.a include/sis6326.h include/sis6326_monitor.h include/sis6326_timing.h
-               include/lowscan/platform.h
+               include/lowscan/platform.h include/lowscan/pci_bios.h
                lib/cmake/lowscan/lowscanConfig.cmake lib/cmake/lowscan/lowscanConfigVersion.cmake
                lib/pkgconfig/lowscan.pc)
     string(REPLACE "lib/" "${LIBDIR}/" file ${file})
