@@ -326,7 +326,6 @@ class Generator {
   // tolerance's widening.
   int windowCount_ = 0;
   Window windows_[3]{};
-  const Window* windowsEnd_ = nullptr;
   struct Windows {
     const Window* b;
     const Window* e;
