@@ -83,7 +83,12 @@ void Check(const Case& c) {
 
   const int fields = t.interlaced ? 2 : 1;
   if (t.hDispEnd < c.width || t.hDispEnd >= c.width + 8) Broken(c, "the width, up to the character grid");
-  if (t.vDispEnd * fields < c.height || t.vDispEnd * fields > c.height + 1) Broken(c, "the height");
+  // The tube's lines are the mode's height, twice over when scan-doubled; a
+  // picture cropped or letterboxed into it has another height of its own.
+  if (t.vDispEnd * fields != g.height * (t.scanDoubled ? 2 : 1)) Broken(c, "the height reported is the chip's");
+  if (!(g.compromises & (SIS6326_GENERATED_CROPPED | SIS6326_GENERATED_LETTERBOXED)) &&
+      (g.height < c.height || g.height > c.height + 1))
+    Broken(c, "the height");
   if (std::fabs(t.fieldRateHz - g.refresh) > 1e-9 * g.refresh) Broken(c, "the refresh reported is the chip's");
   const SiS6326Scan scan{t.lineRateKHz * 1000, t.fieldRateHz, t.vDispEnd * fields, t.interlaced ? 1 : 0,
                          t.hSyncNegative ? 0 : 1, t.vSyncNegative ? 0 : 1};
