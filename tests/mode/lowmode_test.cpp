@@ -597,3 +597,27 @@ TEST_F(LowmodeTest, ThePatternIsDrawnAtTheModesSize) {
 
 }  // namespace
 }  // namespace lowscan::tool
+
+namespace lowscan::tool {
+namespace {
+
+// The shifts said and saved are those the driver applies, not those asked.
+TEST_F(LowmodeTest, TheCentringReportedAndSavedIsTheOneApplied) {
+  const Outcome set = lowmode({"--mode", "640x480i", "--center-x", "100", "--center-y", "-10"});
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_THAT(set.out, HasSubstr("\nlowmode: centring: center_x asked 100, applied 56 (all the blanking allows); "
+                                 "center_y asked -10, applied -4 (all the blanking allows)\n"));
+  const Outcome within = lowmode({"--mode", "640x480i", "--center-y", "2"});
+  EXPECT_THAT(within.out, HasSubstr("\nlowmode: centring: center_y asked 2, applied 2\n"));
+
+  const Outcome saved = lowmode({"--mode", "640x480i", "--center-x", "100", "--center-y", "3", "--save", "p"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_THAT(saved.out, HasSubstr("lowmode: --center-x 100 is saved as 56, the shift the driver applies to 640x480i\n"));
+  std::string text, error;
+  ASSERT_EQ(readWholeFile(iniPath(), text, error, 1u << 20), ReadResult::Read) << error;
+  EXPECT_THAT(text, HasSubstr("center-x = 56\n"));
+  EXPECT_THAT(text, HasSubstr("center-y = 3"));
+}
+
+}  // namespace
+}  // namespace lowscan::tool

@@ -693,9 +693,14 @@ TEST(SimMonitorReport, HintsComeFromTheNumbers) {
                 "9 more",
                 "  hint           --generate 640x480 makes a mode of this size within the monitor's range",
                 // 72 pixels of back porch, 101 preferred; the sync has 24 pixels before it, 16 of them usable.
-                "  hint           --center-x -16 brings the h back porch nearest the monitor's 8.000 us (it needs "
-                "-29; the driver moves the sync at most 16 pixels earlier)",
+                "  hint           --center-x -16 brings the h back porch nearest the monitor's 8.000 us (to 6.971 us; "
+                "the blanking lets the sync move no further earlier)",
                 "  hint           --center-y -2 puts the v back porch at the monitor's 1.024 ms"}));
+  // Tried on the chip: the sync end keeps whole characters, so the porch
+  // moves 8 pixels a step (72 -> 56 for the 59 pixels ntsc prefers).
+  const Outcome ntsc = runSim({"--mode", "640x480i", "--monitor", "ntsc"});
+  EXPECT_THAT(ntsc.out, HasSubstr("  hint           --center-x 16 brings the h back porch nearest the monitor's "
+                                  "4.700 us (to 4.436 us; the nearest in the chip's steps of 8 pixels)\n"));
   // The hint counts the shift already asked for.
   const Outcome centred = runSim({"--mode", "640x480i", "--monitor", "generic_15", "--center-y", "-2"});
   EXPECT_THAT(centred.out, Not(HasSubstr("--center-y")));

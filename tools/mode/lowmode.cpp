@@ -275,6 +275,8 @@ class Session {
   int restore();
   int resident();
   int save(const std::vector<Given>& merged);
+  std::vector<Given> withAppliedCentring(const std::vector<Given>& merged);
+  void reportCentring(const Centring& c);
   int set();
 };
 
@@ -382,7 +384,7 @@ int Session::run(int argc, char** argv) {
     return EXIT_SET;
   }
   // With --adjust, --save names the profile the centring goes into.
-  if (given(OPT_SAVE) && !given(OPT_ADJUST) && !given(OPT_RESTORE)) return save(r.merged);
+  if (given(OPT_SAVE) && !given(OPT_ADJUST) && !given(OPT_RESTORE)) return save(withAppliedCentring(r.merged));
   merged_ = r.merged;
   if (given(OPT_PREVIEW)) {
     const std::string& path = last(OPT_PREVIEW)->value;
@@ -629,6 +631,58 @@ int Session::resident() {
   return left ? EXIT_REFUSED : EXIT_SET;
 }
 
+// The shifts a profile keeps are those the driver applies to its mode, found
+// by setting the mode on a simulated chip; where the options make no mode the
+// shifts stay as given.
+std::vector<Given> Session::withAppliedCentring(const std::vector<Given>& merged) {
+  bool centred = false;
+  for (const Given& g : merged) centred = centred || g.spec->id == OPT_CENTER_X || g.spec->id == OPT_CENTER_Y;
+  if (!centred) return merged;
+  ModeOptions o;
+  try {
+    for (const Given& g : merged) applyOption(g, o);
+    applyConfigMonitor(config_, given_, o);
+    finishModeOptions(o, merged);
+  } catch (const OptionFailure&) {
+    return merged;
+  }
+  SiS6326Model rehearsal(chipConfig(false));
+  std::string why;
+  if (!o.vbe.empty()) picture::setVesaMode(rehearsal, o.vbe, why);
+  const RunRecord run = runDriver(rehearsal, o.host, 0, {}, nullptr, o.customMode());
+  if (!run.modeSet()) return merged;
+  const Centring c = centringOf(o.host, 0, run, o.customMode());
+  const std::string name = signalName(measureSignal(run.after));
+  std::vector<Given> out = merged;
+  for (Given& g : out) {
+    const bool x = g.spec->id == OPT_CENTER_X;
+    if (!x && g.spec->id != OPT_CENTER_Y) continue;
+    const int applied = x ? c.appliedX : c.appliedY;
+    if (g.value == std::to_string(applied)) continue;
+    std::fprintf(c_.out, "lowmode: --%s %s is saved as %d, the shift the driver applies to %s\n",
+                 x ? "center-x" : "center-y", safeMessage(g.value).c_str(), applied, name.c_str());
+    g.value = std::to_string(applied);
+  }
+  return out;
+}
+
+// The shifts asked for, beside those the driver applied.
+void Session::reportCentring(const Centring& c) {
+  std::string text;
+  auto axis = [&](const char* name, int asked, int applied) {
+    if (asked == 0) return;
+    text += std::string(text.empty() ? "" : "; ") + name + " asked " + std::to_string(asked) + ", applied " +
+            std::to_string(applied);
+    if (applied == asked) return;
+    text += applied == 0                   ? " (no room that way in the blanking)"
+            : (applied < 0) == (asked < 0) ? " (all the blanking allows)"
+                                           : " (the sync sat inside its margin: the driver moved it the other way)";
+  };
+  axis("center_x", c.askedX, c.appliedX);
+  axis("center_y", c.askedY, c.appliedY);
+  if (!text.empty()) std::fprintf(c_.out, "lowmode: centring: %s\n", text.c_str());
+}
+
 int Session::save(const std::vector<Given>& merged) {
   const std::string name = last(OPT_SAVE)->value;
   if (!validProfileName(name))
@@ -724,6 +778,8 @@ int Session::set() {
   if (v.refused) return refuse(EXIT_REFUSED, v.refusal + " (from the mode the card is in); nothing was set", v.hint);
   for (const std::string& w : v.warnings) std::fprintf(c_.err, "lowmode: warning: %s\n", w.c_str());
   const std::string& verdict = v.text;
+  // Before the chip's own set: working it out runs the driver on a chip of its own.
+  const Centring centring = centringOf(options_.host, 0, onCard, custom);
 
   std::vector<RegisterRef> missing;
   for (const RegisterRef& r : refs) {
@@ -771,6 +827,7 @@ int Session::set() {
                format("%.3f", signal.lineRateHz / 1000).c_str(), format("%.2f", signal.fieldRateHz).c_str(),
                format("%.2f", signal.pixelsToUs(signal.hSync)).c_str(), signal.vSync,
                format("%.3f", signal.linesToUs(signal.vSync) / 1000).c_str(), verdict.c_str());
+  reportCentring(centring);
   std::fprintf(c_.out, "lowmode: the old mode is saved in %s; 'lowmode --restore' puts it back\n", path.c_str());
   if (options_.pattern) drawPattern();
   if (given(OPT_ADJUST)) return adjust();
@@ -865,10 +922,7 @@ bool Session::rehearse(const HostSettings& host, Judgement& j) {
   SiS6326Model rehearsal(chipConfig(false));
   std::string why;
   if (!options_.vbe.empty()) picture::setVesaMode(rehearsal, options_.vbe, why);
-  // The driver's saved mode state is the real chip's: the rehearsal leaves it so.
-  const SavedModeState chipState = savedModeState();
   const RunRecord run = runDriver(rehearsal, host, 0, {}, nullptr, options_.customMode());
-  restoreSavedModeState(chipState);
   if (!run.modeSet()) {
     j.fits = false;
     j.outside = "no mode fits";

@@ -86,7 +86,7 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const OutputFile* pngOut,
   run.generated = o.generated.has_value();
   const Signal signal = measureSignal(run.after);
   const Placement placement = placePicture(run, o.host);
-  const Centring centring = centringOf(o.host, o.args, run, custom);
+  const Centring centring = centringOf(o.host, o.args, run, custom, o.monitor.has_value());
   const BeamCheck beam = watchVerticalSync(chip, signal);
   const std::string name = signalName(signal);
 

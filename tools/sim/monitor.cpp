@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 #include "sim/measure.h"
 #include "sim/run.h"
@@ -101,22 +103,36 @@ std::string linesHint(const SiS6326LimitResult& l, bool interlaced) {
          std::to_string(int(l.bound)) + " " + kind + " lines the monitor takes";
 }
 
-// The centring that brings a back porch to the monitor's: a shift of c makes
-// it base - c, where base is the porch without centring. The driver keeps the
-// shift within [-earlier, later].
-std::string centringHint(const char* option, const char* porch, double measured, double preferred, int applied,
-                         int earlier, int later, const char* unit, const std::string& preferredText) {
-  const int wanted = int(std::lround(measured + applied - preferred));
-  if (wanted == applied) return "";
-  const int allowed = wanted < -earlier ? -earlier : wanted > later ? later : wanted;
+// The centring whose back porch, as the chip makes it, comes nearest the
+// monitor's (of two as near, the smaller shift); none when that is the
+// centring in force. The porch is in pixels or lines, as the tries count it.
+std::string centringHint(const char* option, const char* porch, const std::vector<CentringTry>& tries,
+                         int applied, double preferred, const std::string& preferredText,
+                         const std::function<std::string(int)>& porchText, const char* step) {
+  const CentringTry* best = nullptr;
+  for (const CentringTry& t : tries) {
+    const double d = std::fabs(t.backPorch - preferred);
+    const double b = best ? std::fabs(best->backPorch - preferred) : 0;
+    if (!best || d < b || (d == b && std::abs(t.applied) < std::abs(best->applied))) best = &t;
+  }
+  if (!best || best->applied == applied) return "";
+  // The shift to give: the one applied, unless the driver turned it round.
+  const int shift = (best->applied < 0) == (best->asked < 0) || best->applied == 0 ? best->applied : best->asked;
   char buf[256];
-  if (allowed == wanted)
-    std::snprintf(buf, sizeof buf, "%s %d puts the %s at the monitor's %s", option, wanted, porch,
+  if (std::fabs(best->backPorch - preferred) <= 0.5) {
+    std::snprintf(buf, sizeof buf, "%s %d puts the %s at the monitor's %s", option, shift, porch,
                   preferredText.c_str());
-  else
-    std::snprintf(buf, sizeof buf, "%s %d brings the %s nearest the monitor's %s (it needs %d; the driver moves the "
-                  "sync at most %d %s %s)", option, allowed, porch, preferredText.c_str(), wanted,
-                  wanted < 0 ? earlier : later, unit, wanted < 0 ? "earlier" : "later");
+    return buf;
+  }
+  // The porch shrinks as the sync moves later: a further step would help
+  // when the porch is still on the side the step leaves.
+  const bool further = best->applied > 0 ? best->backPorch > preferred : best->backPorch < preferred;
+  const std::string why = best->furthest && best->applied != 0 && further
+                              ? std::string("the blanking lets the sync move no further ") +
+                                    (best->applied > 0 ? "later" : "earlier")
+                              : std::string("the nearest in the chip's steps of ") + step;
+  std::snprintf(buf, sizeof buf, "%s %d brings the %s nearest the monitor's %s (to %s; %s)", option, shift, porch,
+                preferredText.c_str(), porchText(best->backPorch).c_str(), why.c_str());
   return buf;
 }
 
@@ -260,13 +276,15 @@ MonitorCheck checkMonitor(const Monitor& monitor, const Signal& s, double tolera
   }
 
   if (advice && s.clocked) {
-    const std::string h = centringHint("--center-x", "h back porch", s.hBackPorch, m.hback_porch_us * s.pixelClockMHz,
-                                       advice->appliedX, advice->roomEarlierX, advice->roomLaterX, "pixels",
-                                       us(m.hback_porch_us));
+    const std::string h =
+        centringHint("--center-x", "h back porch", advice->triesX, advice->appliedX,
+                     m.hback_porch_us * s.pixelClockMHz, us(m.hback_porch_us),
+                     [&](int px) { return us(s.pixelsToUs(px)); }, "8 pixels");
     if (!h.empty()) c.hints.push_back(h);
-    const std::string v = centringHint("--center-y", "v back porch", s.vBackPorch,
-                                       m.vback_porch_ms * s.lineRateHz / 1000, advice->appliedY, advice->roomEarlierY,
-                                       advice->roomLaterY, "lines", ms(m.vback_porch_ms));
+    const std::string v =
+        centringHint("--center-y", "v back porch", advice->triesY, advice->appliedY,
+                     m.vback_porch_ms * s.lineRateHz / 1000, ms(m.vback_porch_ms),
+                     [&](int n) { return ms(s.linesToUs(n) / 1000); }, "a line");
     if (!v.empty()) c.hints.push_back(v);
   }
   return c;

@@ -137,6 +137,7 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
 
   setPlatform(previous);
   errorlog = nullptr;
+  run.driverState = savedModeState();
   restoreSavedModeState(callers);
   // The selection again, with no log: it reads only the settings.
   applySettings(host);
@@ -192,24 +193,64 @@ bool smallerThanAsked(const RunRecord& run, const Signal& s) {
          (s.hActive < c.askedWidth || s.frameLines() < c.askedHeight);
 }
 
-Centring centringOf(const HostSettings& host, int args, const RunRecord& run, const SiS6326Mode* custom) {
+namespace {
+
+// Steps tried each way: more than any blanking holds.
+constexpr int MOST_TRIES = 256;
+constexpr int STEP_X = 8, STEP_Y = 1;  // a character, a line
+
+// From where the mode put the pulses (the chip's state now), each step of one
+// axis that way until the sync moves no further.
+void sweep(SiS6326Model& chip, const ModelTiming& base, bool horizontal, std::vector<CentringTry>& tries) {
+  auto porch = [horizontal](const ModelTiming& t) {
+    const Signal s = measureSignal(t);
+    return horizontal ? s.hBackPorch : s.vBackPorch;
+  };
+  tries.push_back({0, 0, porch(base), false});
+  for (int way : {1, -1}) {
+    int last = 0;
+    for (int k = 1; k <= MOST_TRIES; ++k) {
+      const int asked = way * k * (horizontal ? STEP_X : STEP_Y);
+      SiS6326_SetCentre(horizontal ? asked : 0, horizontal ? 0 : asked);
+      const ModelTiming t = chip.timing();
+      const int applied = horizontal ? t.hSyncStart - base.hSyncStart : t.vSyncStart - base.vSyncStart;
+      if (applied == last) break;
+      last = applied;
+      tries.push_back({asked, applied, porch(t), false});
+    }
+    tries.back().furthest = true;
+  }
+}
+
+}  // namespace
+
+Centring centringOf(const HostSettings& host, int args, const RunRecord& run, const SiS6326Mode* custom,
+                    bool tries) {
   Centring c;
   c.askedX = host.centerX;
   c.askedY = host.centerY;
   const ModelTiming& t = run.after;
   ModelTiming base = t;
-  if ((host.centerX != 0 || host.centerY != 0) && run.modeSet()) {
+  if ((tries || host.centerX != 0 || host.centerY != 0) && run.modeSet()) {
     HostSettings uncentred = host;
     uncentred.centerX = uncentred.centerY = 0;
     SiS6326Model chip(chipConfig(false));
-    base = runDriver(chip, uncentred, args, {}, nullptr, custom).after;
+    const RunRecord uncentredRun = runDriver(chip, uncentred, args, {}, nullptr, custom);
+    base = uncentredRun.after;
+    if (tries && uncentredRun.modeSet()) {
+      // The driver centres this chip's mode for the tries, then is the caller's again.
+      const SavedModeState callers = savedModeState();
+      restoreSavedModeState(uncentredRun.driverState);
+      Platform* before = setPlatform(&chip);
+      sweep(chip, base, true, c.triesX);
+      SiS6326_SetCentre(0, 0);
+      sweep(chip, base, false, c.triesY);
+      setPlatform(before);
+      restoreSavedModeState(callers);
+    }
   }
   c.appliedX = t.hSyncStart - base.hSyncStart;
   c.appliedY = t.vSyncStart - base.vSyncStart;
-  c.roomLaterX = t.hBlankEnd - base.hSyncEnd - CENTER_X_MARGIN;
-  c.roomEarlierX = base.hSyncStart - t.hBlankStart - CENTER_X_MARGIN;
-  c.roomLaterY = t.vBlankEnd - base.vSyncEnd - CENTER_Y_MARGIN;
-  c.roomEarlierY = base.vSyncStart - t.vBlankStart - CENTER_Y_MARGIN;
   return c;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "entry/settings.h"
+#include "modes/modes.h"
 #include "lowscan/model.h"
 #include "sis6326_timing.h"
 
@@ -70,6 +71,7 @@ struct RunRecord {
   uint64_t masks = 0;
   double accessCostUs = 0;
   std::vector<ModelEvent> transcript;  // the chip's, when it keeps one
+  SavedModeState driverState;          // the driver's saved mode state the run left (the caller's is kept)
   std::optional<ModelFrame> picture;   // the scan-out before the reset, when asked for
 };
 
@@ -106,25 +108,37 @@ struct Placement {
 };
 Placement placePicture(const RunRecord& run, const HostSettings& host);
 
+// One centring tried on the simulated chip: the shift asked for, the one the
+// driver applied (the sync start's move from where the mode puts it) and the
+// back porch that leaves, in pixels or lines of one field. `furthest`: a
+// further step that way moves the sync no more.
+struct CentringTry {
+  int asked = 0, applied = 0;
+  int backPorch = 0;
+  bool furthest = false;
+};
+
 // The centring the host asked for and the shift the driver applied: it keeps
 // a margin between the sync pulse and the blank edge the pulse moves towards.
-// The room is how far the driver lets the pulse move from where the mode
-// puts it (negative when the pulse already sits inside the margin).
 struct Centring {
   int askedX = 0, askedY = 0;
   int appliedX = 0, appliedY = 0;
-  int roomEarlierX = 0, roomLaterX = 0;  // pixels
-  int roomEarlierY = 0, roomLaterY = 0;  // lines of one field
   bool clampedX() const { return appliedX != askedX; }
   bool clampedY() const { return appliedY != askedY; }
+  // When asked for: each centring the driver makes in steps of a character
+  // (8 pixels) and of a line, outwards from none until the sync moves no
+  // further, both ways, found by making it on a simulated chip.
+  std::vector<CentringTry> triesX, triesY;
 };
 // The driver set a mode smaller than the size asked for.
 bool smallerThanAsked(const RunRecord& run, const Signal& signal);
 
 // Runs the driver once more, quietly and without centring, when the run
 // asked for any, to see where the mode itself (custom, when one was set)
-// puts the pulses.
-Centring centringOf(const HostSettings& host, int args, const RunRecord& run, const SiS6326Mode* custom);
+// puts the pulses. With tries, that run also tries each centring step (the
+// driver's SiS6326_SetCentre on its chip) and fills in the tries.
+Centring centringOf(const HostSettings& host, int args, const RunRecord& run, const SiS6326Mode* custom,
+                    bool tries = false);
 
 }  // namespace lowscan::tool
 
