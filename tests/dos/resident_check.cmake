@@ -1,40 +1,8 @@
 # cmake -DDIR=<session folder> -DEXPECT=<EXPECT.TXT> -P resident_check.cmake
 #
-# Reads what the LOWTSR.COM session left in DIR (each run's output ends with
-# the "EXIT ZERO" or "EXIT NONZERO" line RUN.BAT adds) and checks it against
-# the table's own CRT controller values in EXPECT.
-set(failures "")
-function(fail text)
-  set(failures "${failures}${text}\n" PARENT_SCOPE)
-endfunction()
-
-# The run's text without its exit line; status: ZERO, NONZERO or MISSING.
-function(read_run name text_var status_var)
-  set(file ${DIR}/${name}.TXT)
-  if(NOT EXISTS ${file})
-    set(${status_var} MISSING PARENT_SCOPE)
-    set(${text_var} "" PARENT_SCOPE)
-    return()
-  endif()
-  file(READ ${file} text)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  if(text MATCHES "EXIT (ZERO|NONZERO)\n$")
-    set(status ${CMAKE_MATCH_1})
-    string(REGEX REPLACE "EXIT (ZERO|NONZERO)\n$" "" text "${text}")
-  else()
-    set(status MISSING)
-  endif()
-  set(${text_var} "${text}" PARENT_SCOPE)
-  set(${status_var} ${status} PARENT_SCOPE)
-endfunction()
-
-function(expect_run name status line)
-  read_run(${name} text got)
-  if(NOT got STREQUAL status OR NOT text STREQUAL "${line}\n")
-    fail("${name}: expected exit ${status} and the one line\n  ${line}\ngot exit ${got} and\n${text}")
-  endif()
-  set(failures "${failures}" PARENT_SCOPE)
-endfunction()
+# Reads what the LOWTSR.COM session on the plain VGA machine left in DIR and
+# checks it against the table's own CRT controller values in EXPECT.
+include(${CMAKE_CURRENT_LIST_DIR}/runs.cmake)
 
 # A CRTCHECK run's INT 10h vector, free memory and CRTC values.
 function(read_check name prefix)
@@ -72,11 +40,20 @@ read_check(CHECK2 loaded)
 read_check(CHECK3 unloaded)
 
 expect_run(BAD NONZERO "LOWTSR: BAD.TBL: checksum mismatch; nothing installed")
-expect_run(VER NONZERO "LOWTSR: VER.TBL: not a version 1 table; nothing installed")
+expect_run(VER NONZERO "LOWTSR: VER.TBL: not a version 2 table; nothing installed")
 expect_run(NONE NONZERO "LOWTSR: NONE.TBL: cannot open the table; nothing installed")
+# Crafted tables, their size and checksum right.
+expect_run(CMOS NONZERO "LOWTSR: CMOS.TBL: a step outside the VGA ports 3C0h-3DFh; nothing installed")
+expect_run(LONG NONZERO "LOWTSR: LONG.TBL: a run of more than 524288 status reads; nothing installed")
+expect_run(EMPTY NONZERO "LOWTSR: EMPTY.TBL: no BIOS modes in the table; nothing installed")
+expect_run(TWICE NONZERO "LOWTSR: TWICE.TBL: a BIOS mode is in the table twice; nothing installed")
+# DOSBox has no PCI BIOS: without /F the table's card is not found.
+expect_run(CARD NONZERO "LOWTSR: LOWSCAN.TBL: the PCI BIOS finds no card 1039h:6326h revision 0Ah, the table's \
+(LOWTSR /F loads it anyway); nothing installed")
 read_run(LOAD load_text load_status)
 if(NOT load_status STREQUAL ZERO OR NOT load_text MATCHES
-   "^LOWTSR: installed, ([0-9]+) bytes resident, 1 BIOS mode\\(s\\) from C:\\\\LOWSCAN.TBL\n$")
+   "^LOWTSR: /F: the PCI BIOS is not asked for the table's card\nLOWTSR: installed, ([0-9]+) bytes resident, \
+1 BIOS mode\\(s\\) from C:\\\\LOWSCAN.TBL\n$")
   fail("LOAD: not installed from the table beside LOWTSR.COM (exit ${load_status}):\n${load_text}")
 else()
   message(STATUS "LOWTSR.COM: ${CMAKE_MATCH_1} bytes resident")

@@ -98,7 +98,7 @@ TEST(ModelVesaBios, ModeInfoDescribesEachModeWithItsLinearFrameBuffer) {
 
 TEST(ModelVesaBios, UnknownModesFailAndChangeNothing) {
   for (const uint16_t ax : {uint16_t(0x4F01), uint16_t(0x4F02)}) {
-    for (const uint16_t mode : {uint16_t(0x105), uint16_t(0x013), uint16_t(0x1FF)}) {
+    for (const uint16_t mode : {uint16_t(0x105), uint16_t(0x012), uint16_t(0x1FF)}) {
       Model chip;
       const std::vector<uint8_t> fill(256, 0xAA);
       chip.writeRealMemory(BUFFER, fill.data(), 256);
@@ -188,6 +188,24 @@ TEST(ModelVesaBios, KeepMemoryAndTheTextModeToRestore) {
     chip.realModeInterrupt(0x10, r);
     EXPECT_EQ(r.eax, 0x5003u) << "AH=0Fh: 80 columns, mode 03h";
     EXPECT_EQ(r.ebx, 0x0000u) << "page 0";
+  }
+  // Mode 13h, as every VGA BIOS has it: 320 x 200 in 256 colours, pixels and
+  // lines doubled to 640 x 400 at 70 Hz from 25.175 MHz, chained.
+  for (const uint16_t ax : {uint16_t(0x0013), uint16_t(0x4F02)}) {
+    r = vbe(ax, 0x0013);
+    chip.realModeInterrupt(0x10, r);
+    const ModelTiming t = chip.timing();
+    EXPECT_EQ(chip.misc(), 0x63) << ax;
+    EXPECT_EQ(chip.seq(0x04), 0x0E) << "chained";
+    EXPECT_EQ(chip.seq(0x06) & 0x02, 0) << "out of the enhanced mode";
+    EXPECT_EQ(chip.attr(0x10), 0x41) << "256 colours, pixels doubled";
+    EXPECT_EQ(t.hDispEnd, 640);
+    EXPECT_EQ(t.vDispEnd, 400);
+    EXPECT_EQ(chip.crtc(0x09) & 0x1F, 1) << "each line twice";
+    EXPECT_NEAR(t.fieldRateHz, 70.09, 0.01);
+    r = vbe(0x0F00);
+    chip.realModeInterrupt(0x10, r);
+    EXPECT_EQ(r.eax, 0x2813u) << "AH=0Fh: 40 columns, mode 13h";
   }
   // A VESA mode has no standard number: AH=0Fh leaves AL alone.
   r = vbe(0x4F02, 0x0101);

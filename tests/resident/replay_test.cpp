@@ -112,7 +112,7 @@ TEST_F(ReplayTest, ReplayAfterTheBiosModeSetGivesTheDriversChipState) {
 
     // Through the file, as lowmode writes it and LOWTSR reads it.
     std::string bytes;
-    ResidentTable table{"arcade_15", {mode}}, loaded;
+    ResidentTable table{"arcade_15", {mode}, {0x1039, 0x6326, 0x0A}}, loaded;
     ASSERT_TRUE(encodeResidentTable(table, bytes, error)) << error;
     ASSERT_TRUE(decodeResidentTable(bytes, loaded, error)) << error;
     ASSERT_NE(loaded.find(c.biosMode), nullptr);
@@ -126,13 +126,17 @@ TEST_F(ReplayTest, ReplayAfterTheBiosModeSetGivesTheDriversChipState) {
     replay(*loaded.find(c.biosMode), replayed);
 
     ExpectSameRegisters(recorded, replayed, what);
-    // Port for port: every write in the driver's order, the settle reads too,
-    // all inside one masked stretch.
+    // Port for port: every write in the driver's order, the settle reads too;
+    // interrupts masked over the writes only, the reads run unmasked.
     EXPECT_EQ(Steps(replayed.transcript()), driverSteps) << what;
     ASSERT_GE(replayed.transcript().size(), 2u);
     EXPECT_EQ(replayed.transcript().front().kind, ModelEvent::Kind::Mask) << what;
     EXPECT_EQ(replayed.transcript().back().kind, ModelEvent::Kind::Unmask) << what;
-    EXPECT_EQ(replayed.portAccessesMasked(), replayed.portAccesses() - biosAccesses) << what;
+    uint64_t writes = 0, reads = 0;
+    for (const ReplayStep& s : mode.steps) (s.kind == ReplayStep::Kind::Write ? writes : reads) += s.count ? s.count : 1;
+    EXPECT_EQ(replayed.portAccesses() - biosAccesses, writes + reads) << what;
+    EXPECT_EQ(replayed.portAccessesMasked(), writes) << what;
+    EXPECT_LT(replayed.portAccessesMasked(), 1000u) << what;
     setPlatform(nullptr);
   }
 }
@@ -209,9 +213,9 @@ TEST_F(ReplayTest, RecordingRefusesWhenTheBiosOrTheDriverDoesNotSetTheMode) {
   EXPECT_FALSE(recordBiosModeSet(0x13, DriverModeSet, mode, error));
   EXPECT_EQ(error, "no video BIOS to set mode 13h");
 
-  setPlatform(&chip);  // its BIOS has no mode 13h and no 105h
-  EXPECT_FALSE(recordBiosModeSet(0x13, DriverModeSet, mode, error));
-  EXPECT_EQ(error, "the video BIOS did not set mode 13h");
+  setPlatform(&chip);  // its BIOS has no mode 12h and no 105h
+  EXPECT_FALSE(recordBiosModeSet(0x12, DriverModeSet, mode, error));
+  EXPECT_EQ(error, "the video BIOS did not set mode 12h");
   EXPECT_FALSE(recordBiosModeSet(0x105, DriverModeSet, mode, error));
   EXPECT_EQ(error, "the VESA BIOS refused mode 105h (status 014F)");
   EXPECT_FALSE(recordBiosModeSet(0x200, DriverModeSet, mode, error));

@@ -12,6 +12,7 @@ namespace {
 ResidentTable SmallTable() {
   ResidentTable t;
   t.monitor = "arcade_15";
+  t.card = {0x1039, 0x6326, 0x0A};
   t.modes.push_back({0x13,
                      {ReplayStep::write(0x3C4, 0x05), ReplayStep::write(0x3C5, 0x86), ReplayStep::statusReads(1),
                       ReplayStep::write(0x3C0, 0x31), ReplayStep::statusReads(524288)}});
@@ -50,15 +51,22 @@ TEST(ResidentTable, ComesBackAsWrittenAndIsLaidOutLittleEndian) {
   ASSERT_NE(back.find(0x101), nullptr);
   EXPECT_EQ(back.find(0x103), nullptr);
 
-  // What LOWTSR reads by offset: the header, the mode record, the steps.
-  EXPECT_EQ(bytes.substr(0, 6), std::string("LSRT\x01\x00", 6));
+  // What LOWTSR reads by offset: the header, the card, the mode record, the steps.
+  EXPECT_EQ(bytes.substr(0, 6), std::string("LSRT\x02\x00", 6));
   EXPECT_EQ(static_cast<uint8_t>(bytes[6]) | static_cast<uint8_t>(bytes[7]) << 8, bytes.size());
-  const size_t modes = 11 + 9;  // header, monitor length, "arcade_15"
+  EXPECT_EQ(bytes.substr(10, 6), std::string("\x39\x10\x26\x63\x0A\x09", 6));
+  const size_t modes = 16 + 9;  // header, card, monitor length, "arcade_15"
   EXPECT_EQ(bytes.substr(modes, 2), std::string("\x02\x00", 2));
-  EXPECT_EQ(bytes.substr(modes + 2, 4), std::string("\x13\x00\x15\x00", 4));  // 13h, 4 * 3 + 2 * 6 bytes
-  EXPECT_EQ(bytes.substr(modes + 6, 3), std::string("\xC4\x03\x05", 3));
-  EXPECT_EQ(bytes.substr(modes + 6 + 6, 6), std::string("\xFF\xFF\x01\x00\x00\x00", 6));
-  EXPECT_EQ(bytes.substr(modes + 6 + 15, 6), std::string("\xFF\xFF\x00\x00\x08\x00", 6));
+  EXPECT_EQ(bytes.substr(modes + 2, 5), std::string("\x13\x00\x00\x15\x00", 5));  // 13h, a mode set, 4 * 3 + 2 * 6 bytes
+  EXPECT_EQ(bytes.substr(modes + 7, 3), std::string("\xC4\x03\x05", 3));
+  EXPECT_EQ(bytes.substr(modes + 7 + 6, 6), std::string("\xFF\xFF\x01\x00\x00\x00", 6));
+  EXPECT_EQ(bytes.substr(modes + 7 + 15, 6), std::string("\xFF\xFF\x00\x00\x08\x00", 6));
+
+  // The prompt is a kind of its own, for mode 03h.
+  ResidentTable prompt = SmallTable();
+  prompt.modes.push_back({0x03, {ReplayStep::write(0x3D4, 0x09)}, ResidentMode::Kind::Prompt});
+  ASSERT_TRUE(decodeResidentTable(Encode(prompt), back, error)) << error;
+  EXPECT_EQ(back, prompt);
 }
 
 TEST(ResidentTable, WriterRefusesWhatTheFormatCannotHold) {
@@ -71,10 +79,17 @@ TEST(ResidentTable, WriterRefusesWhatTheFormatCannotHold) {
       {"monitor text", [](ResidentTable& t) { t.monitor.assign(256, 'x'); }, "longer than 255"},
       {"mode number", [](ResidentTable& t) { t.modes[1].biosMode = 0x200; }, "200h is past 1FFh"},
       {"mode twice", [](ResidentTable& t) { t.modes[1].biosMode = 0x13; }, "13h is in the table twice"},
+      {"no modes", [](ResidentTable& t) { t.modes.clear(); }, "no BIOS modes in the table"},
       {"port FFFFh", [](ResidentTable& t) { t.modes[0].steps.push_back(ReplayStep::write(0xFFFF, 0)); },
-       "port FFFFh"},
+       "port FFFFh, outside the VGA ports 3C0h-3DFh"},
+      {"CMOS index", [](ResidentTable& t) { t.modes[1].steps.push_back(ReplayStep::write(0x70, 0x0F)); },
+       "BIOS mode 101h: a write to port 70h, outside"},
       {"no reads", [](ResidentTable& t) { t.modes[0].steps.push_back(ReplayStep::statusReads(0)); },
        "no Input Status 1 reads"},
+      {"long run", [](ResidentTable& t) { t.modes[0].steps.push_back(ReplayStep::statusReads(524289)); },
+       "a run of 524289 Input Status 1 reads, more than the 524288 of the settle delay"},
+      {"prompt for 13h", [](ResidentTable& t) { t.modes[0].kind = ResidentMode::Kind::Prompt; },
+       "a text prompt for BIOS mode 13h, not 3h"},
       {"too large",
        [](ResidentTable& t) { t.modes[0].steps.assign(RESIDENT_TABLE_MAX_BYTES / 3, ReplayStep::write(0x3D4, 1)); },
        "larger than 32768 bytes"},
@@ -91,34 +106,41 @@ TEST(ResidentTable, WriterRefusesWhatTheFormatCannotHold) {
 
 TEST(ResidentTable, ReaderRefusesDamagedAndMalformedFiles) {
   const std::string good = Encode(SmallTable());
-  const size_t steps = 11 + 9 + 2 + 4;  // the first mode's first step
+  const size_t steps = 16 + 9 + 2 + 5;  // the first mode's first step
   struct Case {
     const char* name;
     std::string bytes;
     const char* reason;
   };
+  // The bytes of the first mode's steps at, replaced by what.
+  auto edited = [&good](size_t at, const std::string& with) {
+    std::string bytes = good;
+    bytes.replace(at, with.size(), with);
+    return Reseal(bytes);
+  };
   std::string flipped = good;
   flipped[steps + 2] ^= 0x01;
   std::string version = good;
-  version[4] = 2;
-  std::string zeroRun = good;
-  zeroRun.replace(steps + 15 + 2, 4, std::string(4, '\0'));
-  std::string duplicate = good;
-  duplicate[steps + 21] = 0x13;  // the second mode's number
-  duplicate[steps + 22] = 0x00;
-  std::string inside = good;
-  inside[steps - 2] = 0x14;  // the first mode's length one byte longer than its steps
+  version[4] = 1;
   const Case cases[] = {
       {"empty", "", "not a lowscan resident table"},
       {"magic", "LSRX" + good.substr(4), "not a lowscan resident table"},
-      {"version", Reseal(version), "version 2, this program reads version 1"},
+      {"version", Reseal(version), "version 1, this program reads version 2"},
       {"truncated", good.substr(0, good.size() - 1), "the file has"},
       {"flipped bit", flipped, "checksum mismatch"},
-      {"run of no reads", Reseal(zeroRun), "no Input Status 1 reads"},
-      {"mode twice", Reseal(duplicate), "13h is named twice"},
-      {"length inside a step", Reseal(inside), "end inside a step"},
+      {"run of no reads", edited(steps + 15 + 2, std::string(4, '\0')), "no Input Status 1 reads"},
+      // What a CRC cannot stop: a crafted table, sealed right.
+      {"run of FFFFFFFFh reads", edited(steps + 15 + 2, std::string(4, '\xFF')),
+       "BIOS mode 13h: a run of 4294967295 Input Status 1 reads, more than the 524288"},
+      {"out 70h", edited(steps, std::string("\x70\x00", 2)), "a write to port 70h, outside the VGA ports"},
+      {"out 3BFh", edited(steps, std::string("\xBF\x03", 2)), "a write to port 3BFh, outside"},
+      {"out 3E0h", edited(steps, std::string("\xE0\x03", 2)), "a write to port 3E0h, outside"},
+      {"no modes", Reseal(good.substr(0, steps - 7) + std::string("\x00\x00", 2)), "no BIOS modes in the table"},
+      {"mode twice", edited(steps + 21, std::string("\x13\x00", 2)), "13h is in the table twice"},
+      {"unknown kind", edited(steps - 3, std::string("\x02", 1)), "13h is of an unknown kind"},
+      {"length inside a step", edited(steps - 2, std::string("\x14", 1)), "end inside a step"},
       {"bytes after", Reseal(good + "x"), "bytes after the last mode"},
-      {"count past the end", Reseal(good.substr(0, steps - 6) + std::string("\x09\x00", 2)), "ends early"},
+      {"count past the end", Reseal(good.substr(0, steps - 7) + std::string("\x09\x00", 2)), "ends early"},
   };
   for (const Case& c : cases) {
     ResidentTable t = SmallTable();

@@ -64,13 +64,37 @@ bool currentBiosMode(Platform& platform, uint16_t& mode) {
   return true;
 }
 
+bool readCardIdentity(Platform& platform, CardIdentity& card, std::string& error) {
+  const CardIdentity wanted{SIS_VENDOR, SIS6326_DEVICE, 0};
+  RealModeRegs find{};
+  find.eax = PCI_FIND_DEVICE;
+  find.ecx = wanted.device;
+  find.edx = wanted.vendor;
+  if (platform.realModeInterrupt(PCI_BIOS_VECTOR, find) != 0 || (find.flags & PCI_CARRY) || (find.eax & 0xFF00)) {
+    error = "the PCI BIOS finds no SiS 6326";
+    return false;
+  }
+  RealModeRegs read{};
+  read.eax = PCI_READ_CONFIG_DWORD;
+  read.ebx = find.ebx & 0xFFFF;
+  read.edi = PCI_CLASS_REVISION;
+  if (platform.realModeInterrupt(PCI_BIOS_VECTOR, read) != 0 || (read.flags & PCI_CARRY) || (read.eax & 0xFF00)) {
+    error = "the PCI BIOS does not read the SiS 6326's revision";
+    return false;
+  }
+  card = wanted;
+  card.revision = uint8_t(read.ecx & 0xFF);
+  return true;
+}
+
 bool recordBiosModeSet(uint16_t biosMode, const std::function<bool(std::string&)>& modeSet, ResidentMode& mode,
-                       std::string& error) {
+                       std::string& error, const std::function<void()>& fromLocked) {
   if (biosMode > RESIDENT_MAX_BIOS_MODE) {
     error = "BIOS mode " + modeName(biosMode) + " is past " + modeName(RESIDENT_MAX_BIOS_MODE);
     return false;
   }
   if (!setBiosMode(platform(), biosMode, error)) return false;
+  if (fromLocked) fromLocked();
   RecordingPlatform recorder(platform());
   Platform* previous = setPlatform(&recorder);
   const bool set = modeSet(error);
@@ -79,6 +103,68 @@ bool recordBiosModeSet(uint16_t biosMode, const std::function<bool(std::string&)
   mode.biosMode = biosMode;
   mode.steps = recorder.steps();
   return true;
+}
+
+namespace {
+
+// The first way two chips' signals differ ("line rate 41.60 kHz replayed,
+// 15.73 kHz set"), empty when they agree.
+std::string signalDifference(const SiS6326Model& set, const SiS6326Model& replayed) {
+  const ModelTiming a = set.timing(), b = replayed.timing();
+  char text[96];
+  auto differs = [&text](const char* what, double x, double y, const char* unit) {
+    if (x == y) return false;
+    std::snprintf(text, sizeof text, "%s %.6g%s replayed, %.6g%s set", what, y, unit, x, unit);
+    return true;
+  };
+  if (set.extendedUnlocked() != replayed.extendedUnlocked())
+    return replayed.extendedUnlocked() ? "extended registers unlocked replayed, locked set"
+                                       : "extended registers locked replayed, unlocked set";
+  if (differs("line rate", a.lineRateKHz, b.lineRateKHz, " kHz") ||
+      differs("field rate", a.fieldRateHz, b.fieldRateHz, " Hz") ||
+      differs("pixel clock", a.pixelClockMHz, b.pixelClockMHz, " MHz") ||
+      differs("character width", a.charWidth, b.charWidth, "") || differs("h total", a.hTotal, b.hTotal, "") ||
+      differs("h display end", a.hDispEnd, b.hDispEnd, "") ||
+      differs("h blank start", a.hBlankStart, b.hBlankStart, "") ||
+      differs("h blank end", a.hBlankEnd, b.hBlankEnd, "") || differs("h sync start", a.hSyncStart, b.hSyncStart, "") ||
+      differs("h sync end", a.hSyncEnd, b.hSyncEnd, "") || differs("h skew", a.hSkew, b.hSkew, "") ||
+      differs("v total", a.vTotal, b.vTotal, "") || differs("v display end", a.vDispEnd, b.vDispEnd, "") ||
+      differs("v blank start", a.vBlankStart, b.vBlankStart, "") ||
+      differs("v blank end", a.vBlankEnd, b.vBlankEnd, "") || differs("v sync start", a.vSyncStart, b.vSyncStart, "") ||
+      differs("v sync end", a.vSyncEnd, b.vSyncEnd, "") || differs("interlace", a.interlaced, b.interlaced, "") ||
+      differs("hsync negative", a.hSyncNegative, b.hSyncNegative, "") ||
+      differs("vsync negative", a.vSyncNegative, b.vSyncNegative, "") ||
+      differs("signal generated", a.signalGenerated, b.signalGenerated, "") ||
+      differs("start address", a.startAddress, b.startAddress, "") ||
+      differs("address shift", a.addressShift, b.addressShift, "") ||
+      differs("pitch", a.pitchBytes, b.pitchBytes, " bytes") ||
+      differs("bytes per pixel", a.bytesPerPixel, b.bytesPerPixel, "") ||
+      differs("enhanced mode", a.enhancedMode, b.enhancedMode, "") ||
+      differs("flipping", a.flipEnabled, b.flipEnabled, "") || differs("flip address", a.flipAddress, b.flipAddress, ""))
+    return text;
+  return "";
+}
+
+}  // namespace
+
+EntryCheck checkStandsAlone(const ResidentMode& mode, const std::function<bool(std::string&)>& modeSet,
+                            const SiS6326Model::Config& config, std::string& difference) {
+  SiS6326Model set(config), replayed(config);
+  std::string why;
+  if (!setBiosMode(set, mode.biosMode, why) || !setBiosMode(replayed, mode.biosMode, why)) {
+    difference = why;
+    return EntryCheck::NoBiosMode;
+  }
+  Platform* previous = setPlatform(&set);
+  const bool ok = modeSet(why);
+  setPlatform(previous);
+  if (!ok) {
+    difference = "the simulated chip refused it: " + why;
+    return EntryCheck::Differs;
+  }
+  replay(mode, replayed);
+  difference = signalDifference(set, replayed);
+  return difference.empty() ? EntryCheck::Same : EntryCheck::Differs;
 }
 
 }  // namespace lowscan::tool

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "lowscan/model.h"
 #include "lowscan/platform.h"
 #include "resident/table.h"
 
@@ -22,12 +23,27 @@ bool setBiosMode(Platform& platform, uint16_t biosMode, std::string& error);
 // platform has no video BIOS.
 bool currentBiosMode(Platform& platform, uint16_t& mode);
 
-// Sets biosMode, then runs modeSet on a RecordingPlatform over the installed
-// platform; the steps it made become mode. modeSet returns false with its
-// reason in error when the driver refused. The installed platform is put back
-// either way.
+// The SiS 6326's PCI identity through the PCI BIOS: find device (B102h), then
+// the revision from its configuration dword 08h (B10Ah). False with a
+// one-line reason when the PCI BIOS does not find the card.
+bool readCardIdentity(Platform& platform, CardIdentity& card, std::string& error);
+
+// Sets biosMode, runs fromLocked (when given: it locks the extended
+// registers, so that the recording starts from the chip as the BIOS leaves
+// it after a cold boot and the entry stands alone), then runs modeSet on a
+// RecordingPlatform over the installed platform; the steps it made become
+// mode. modeSet returns false with its reason in error when the driver
+// refused. The installed platform is put back either way.
 bool recordBiosModeSet(uint16_t biosMode, const std::function<bool(std::string&)>& modeSet, ResidentMode& mode,
-                       std::string& error);
+                       std::string& error, const std::function<void()>& fromLocked = {});
+
+// Whether an entry replays alone to what the driver sets: on two fresh
+// simulated chips of config, each after the entry's BIOS mode, modeSet runs
+// on one (installed as the platform meanwhile) and the entry is replayed on
+// the other; the signals they make are compared.
+enum class EntryCheck { Same, Differs, NoBiosMode };
+EntryCheck checkStandsAlone(const ResidentMode& mode, const std::function<bool(std::string&)>& modeSet,
+                            const SiS6326Model::Config& config, std::string& difference);
 
 }  // namespace lowscan::tool
 

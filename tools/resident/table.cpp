@@ -1,7 +1,7 @@
 #include "resident/table.h"
 
+#include <cstdio>
 #include <cstring>
-#include <set>
 
 namespace lowscan::tool {
 
@@ -11,6 +11,8 @@ constexpr size_t HEADER_BYTES = 10;  // magic, version, size, checksum
 constexpr size_t CHECKED_FROM = 10;
 constexpr size_t WRITE_STEP_BYTES = 3;
 constexpr size_t READ_RUN_STEP_BYTES = 6;
+constexpr size_t CARD_BYTES = 5;         // vendor, device, revision
+constexpr size_t MODE_HEADER_BYTES = 5;  // mode, kind, length of its steps
 
 void put16(std::string& out, uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -64,22 +66,47 @@ std::string hex(unsigned v) {
   return s + "h";
 }
 
+// The limits both the encoder and the decoder hold a step to; empty when it
+// keeps them.
+std::string stepFault(const ReplayStep& step) {
+  if (step.kind == ReplayStep::Kind::Write) {
+    if (step.port < RESIDENT_FIRST_PORT || step.port > RESIDENT_LAST_PORT)
+      return "a write to port " + hex(step.port) + ", outside the VGA ports " + hex(RESIDENT_FIRST_PORT) + "-" +
+             hex(RESIDENT_LAST_PORT);
+    return "";
+  }
+  if (step.count == 0) return "a run of no Input Status 1 reads";
+  if (step.count > RESIDENT_MAX_STATUS_READS)
+    return "a run of " + std::to_string(step.count) + " Input Status 1 reads, more than the " +
+           std::to_string(RESIDENT_MAX_STATUS_READS) + " of the settle delay";
+  return "";
+}
+
+// What a mode entry may be besides its steps; empty when it is one.
+std::string modeFault(uint16_t biosMode, uint8_t kind, const ResidentTable& earlier) {
+  if (biosMode > RESIDENT_MAX_BIOS_MODE) return "BIOS mode " + hex(biosMode) + " is past " + hex(RESIDENT_MAX_BIOS_MODE);
+  if (earlier.find(biosMode)) return "BIOS mode " + hex(biosMode) + " is in the table twice";
+  if (kind > uint8_t(ResidentMode::Kind::Prompt)) return "BIOS mode " + hex(biosMode) + " is of an unknown kind";
+  if (kind == uint8_t(ResidentMode::Kind::Prompt) && biosMode != RESIDENT_PROMPT_MODE)
+    return "a text prompt for BIOS mode " + hex(biosMode) + ", not " + hex(RESIDENT_PROMPT_MODE);
+  return "";
+}
+
 bool decodeSteps(Reader& in, size_t length, std::vector<ReplayStep>& steps, std::string& error) {
   const size_t end = in.at() + length;
   while (in.at() < end) {
     if (end - in.at() < WRITE_STEP_BYTES) break;
     const uint16_t port = in.u16();
+    ReplayStep step;
     if (port != RESIDENT_READ_RUN_MARK) {
-      steps.push_back(ReplayStep::write(port, in.u8()));
-      continue;
+      step = ReplayStep::write(port, in.u8());
+    } else {
+      if (end - in.at() < READ_RUN_STEP_BYTES - 2) break;
+      step = ReplayStep::statusReads(in.u32());
     }
-    if (end - in.at() < READ_RUN_STEP_BYTES - 2) break;
-    const uint32_t count = in.u32();
-    if (count == 0) {
-      error = "a run of no Input Status 1 reads";
-      return false;
-    }
-    steps.push_back(ReplayStep::statusReads(count));
+    error = stepFault(step);
+    if (!error.empty()) return false;
+    steps.push_back(step);
   }
   if (in.at() != end) {
     error = "a mode's steps end inside a step";
@@ -89,6 +116,12 @@ bool decodeSteps(Reader& in, size_t length, std::vector<ReplayStep>& steps, std:
 }
 
 }  // namespace
+
+std::string CardIdentity::str() const {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04Xh:%04Xh revision %02Xh", vendor, device, revision);
+  return text;
+}
 
 const ResidentMode* ResidentTable::find(uint16_t biosMode) const {
   for (const ResidentMode& mode : modes)
@@ -111,39 +144,42 @@ bool encodeResidentTable(const ResidentTable& table, std::string& bytes, std::st
     error = "the monitor text is longer than 255 bytes";
     return false;
   }
+  if (table.modes.empty()) {
+    error = "no BIOS modes in the table";
+    return false;
+  }
   std::string out(RESIDENT_TABLE_MAGIC, sizeof RESIDENT_TABLE_MAGIC);
   put16(out, RESIDENT_TABLE_VERSION);
   put16(out, 0);  // size and checksum, once known
   put16(out, 0);
+  put16(out, table.card.vendor);
+  put16(out, table.card.device);
+  out.push_back(static_cast<char>(table.card.revision));
   out.push_back(static_cast<char>(table.monitor.size()));
   out += table.monitor;
   put16(out, static_cast<uint16_t>(table.modes.size()));
-  std::set<uint16_t> seen;
+  ResidentTable seen;
   for (const ResidentMode& mode : table.modes) {
-    if (mode.biosMode > RESIDENT_MAX_BIOS_MODE) {
-      error = "BIOS mode " + hex(mode.biosMode) + " is past " + hex(RESIDENT_MAX_BIOS_MODE);
+    const std::string fault = modeFault(mode.biosMode, uint8_t(mode.kind), seen);
+    if (!fault.empty()) {
+      error = fault;
       return false;
     }
-    if (!seen.insert(mode.biosMode).second) {
-      error = "BIOS mode " + hex(mode.biosMode) + " is in the table twice";
-      return false;
-    }
+    seen.modes.push_back({mode.biosMode, {}, mode.kind});
     put16(out, mode.biosMode);
+    out.push_back(static_cast<char>(mode.kind));
     const size_t lengthAt = out.size();
     put16(out, 0);
     for (const ReplayStep& step : mode.steps) {
+      const std::string stepError = stepFault(step);
+      if (!stepError.empty()) {
+        error = "BIOS mode " + hex(mode.biosMode) + ": " + stepError;
+        return false;
+      }
       if (step.kind == ReplayStep::Kind::Write) {
-        if (step.port == RESIDENT_READ_RUN_MARK) {
-          error = "a write to port FFFFh cannot be told from a run of reads";
-          return false;
-        }
         put16(out, step.port);
         out.push_back(static_cast<char>(step.value));
       } else {
-        if (step.count == 0) {
-          error = "a run of no Input Status 1 reads";
-          return false;
-        }
         put16(out, RESIDENT_READ_RUN_MARK);
         put32(out, step.count);
       }
@@ -186,22 +222,29 @@ bool decodeResidentTable(const std::string& bytes, ResidentTable& table, std::st
   ResidentTable read;
   Reader in(bytes, HEADER_BYTES, bytes.size());
   const char* truncated = "the table ends early";
-  if (!in.has(1)) return error = truncated, false;
+  if (!in.has(CARD_BYTES + 1)) return error = truncated, false;
+  read.card.vendor = in.u16();
+  read.card.device = in.u16();
+  read.card.revision = in.u8();
   const size_t monitorLength = in.u8();
   if (!in.has(monitorLength + 2)) return error = truncated, false;
   read.monitor = in.text(monitorLength);
   const uint16_t count = in.u16();
+  if (count == 0) return error = "no BIOS modes in the table", false;
   for (uint16_t i = 0; i < count; ++i) {
-    if (!in.has(4)) return error = truncated, false;
+    if (!in.has(MODE_HEADER_BYTES)) return error = truncated, false;
     ResidentMode mode;
     mode.biosMode = in.u16();
+    const uint8_t kind = in.u8();
     const uint16_t length = in.u16();
     if (!in.has(length)) return error = truncated, false;
-    if (mode.biosMode > RESIDENT_MAX_BIOS_MODE || read.find(mode.biosMode)) {
-      error = "BIOS mode " + hex(mode.biosMode) + (read.find(mode.biosMode) ? " is named twice" : " is out of range");
+    error = modeFault(mode.biosMode, kind, read);
+    if (!error.empty()) return false;
+    mode.kind = ResidentMode::Kind(kind);
+    if (!decodeSteps(in, length, mode.steps, error)) {
+      error = "BIOS mode " + hex(mode.biosMode) + ": " + error;
       return false;
     }
-    if (!decodeSteps(in, length, mode.steps, error)) return false;
     read.modes.push_back(std::move(mode));
   }
   if (in.has(1)) {
@@ -213,15 +256,19 @@ bool decodeResidentTable(const std::string& bytes, ResidentTable& table, std::st
 }
 
 void replay(const ResidentMode& mode, Platform& platform) {
-  const bool enabled = platform.maskInterrupts();
+  bool masked = false, enabled = false;
   for (const ReplayStep& step : mode.steps) {
     if (step.kind == ReplayStep::Kind::Write) {
+      if (!masked) enabled = platform.maskInterrupts();
+      masked = true;
       platform.outportb(step.port, step.value);
     } else {
+      if (masked) platform.restoreInterrupts(enabled);
+      masked = false;
       for (uint32_t i = 0; i < step.count; ++i) (void)platform.inportb(RESIDENT_STATUS_PORT);
     }
   }
-  platform.restoreInterrupts(enabled);
+  if (masked) platform.restoreInterrupts(enabled);
 }
 
 }  // namespace lowscan::tool

@@ -1,18 +1,20 @@
 // The video BIOS of the simulated card, on real-mode interrupt 10h.
 //
 //   AH = 00     set mode AL: 03h, 80 x 25 colour text (720 x 400 at 70 Hz,
-//               28.322 MHz, 9-dot characters, the enhanced mode off); bit 7
-//               keeps display memory. Other modes are not served.
-//   AH = 0F     the mode in force: AL the mode while it is 03h (AH 80
-//               columns, BH page 0); while a VESA mode is in force AL is
-//               left alone, as no standard mode number names it.
+//               28.322 MHz, 9-dot characters, the enhanced mode off), or
+//               13h, 320 x 200 in 256 colours (chained, 25.175 MHz, lines
+//               doubled to 400 at 70 Hz, the enhanced mode off); bit 7 keeps
+//               display memory. Other modes are not served.
+//   AH = 0F     the mode in force: AL the mode while it is 03h or 13h (AH 80
+//               or 40 columns, BH page 0); while a VESA mode is in force AL
+//               is left alone, as no standard mode number names it.
 //   AX = 4F00   controller information into ES:DI: 256 bytes, 512 when the
 //               caller wrote "VBE2" there first. VBE 2.0, 4 MiB, the mode list
 //               below in the block's reserved area, the OEM string in it too
 //               (VBE2: in the OEM data area, with vendor, product and revision).
 //   AX = 4F01   mode information for mode CX into ES:DI (256 bytes); AX 014F
 //               for a mode not in the list.
-//   AX = 4F02   set mode BX (bits 8-0 the mode: one of the list, or 03h; bit
+//   AX = 4F02   set mode BX (bits 8-0 the mode: one of the list, 03h or 13h; bit
 //               14 the linear frame buffer, which the model always has; bit 15
 //               keeps display memory); AX 014F for any other mode.
 //   AX = 4F03   the current mode in BX.
@@ -50,6 +52,8 @@ constexpr uint16_t VBE_MODE_NUMBER = 0x01FF;   // bits 8-0
 constexpr uint16_t VBE_KEEP_MEMORY = 0x8000;   // bit 15
 constexpr uint8_t VGA_KEEP_MEMORY = 0x80;      // AL bit 7 of AH = 00h
 constexpr uint16_t TEXT_MODE_03 = 0x03;
+constexpr uint16_t GRAPHICS_MODE_13 = 0x13;
+constexpr uint32_t MODE_13_COLUMNS = 40;
 constexpr uint16_t VBE_VERSION = 0x0200;
 constexpr uint16_t MEMORY_64K_BLOCKS = uint16_t(SiS6326Model::DISPLAY_MEMORY_BYTES >> 16);
 
@@ -101,6 +105,23 @@ constexpr Write TEXT_03[] = {
     {BiosFile::Ar, 0x0A, 0x3A}, {BiosFile::Ar, 0x0B, 0x3B}, {BiosFile::Ar, 0x0C, 0x3C},
     {BiosFile::Ar, 0x0D, 0x3D}, {BiosFile::Ar, 0x0E, 0x3E}, {BiosFile::Ar, 0x0F, 0x3F},
     {BiosFile::Ar, 0x10, 0x0C}, {BiosFile::Ar, 0x13, 0x08},
+};
+
+// 320 x 200 in 256 colours: the standard VGA register set of mode 13h.
+constexpr Write MODE_13[] = {
+    {BiosFile::Misc, 0, 0x63},
+    {BiosFile::Sr, 0x00, 0x03}, {BiosFile::Sr, 0x01, 0x01}, {BiosFile::Sr, 0x02, 0x0F},
+    {BiosFile::Sr, 0x03, 0x00}, {BiosFile::Sr, 0x04, 0x0E}, {BiosFile::Sr, SR06_MODE, 0x00},
+    {BiosFile::Cr, 0x00, 0x5F}, {BiosFile::Cr, 0x01, 0x4F}, {BiosFile::Cr, 0x02, 0x50},
+    {BiosFile::Cr, 0x03, 0x82}, {BiosFile::Cr, 0x04, 0x54}, {BiosFile::Cr, 0x05, 0x80},
+    {BiosFile::Cr, 0x06, 0xBF}, {BiosFile::Cr, 0x07, 0x1F}, {BiosFile::Cr, 0x08, 0x00},
+    {BiosFile::Cr, 0x09, 0x41}, {BiosFile::Cr, 0x0A, 0x00}, {BiosFile::Cr, 0x0B, 0x00},
+    {BiosFile::Cr, 0x10, 0x9C}, {BiosFile::Cr, 0x11, 0x8E}, {BiosFile::Cr, 0x12, 0x8F},
+    {BiosFile::Cr, 0x13, 0x28}, {BiosFile::Cr, 0x14, 0x40}, {BiosFile::Cr, 0x15, 0x96},
+    {BiosFile::Cr, 0x16, 0xB9}, {BiosFile::Cr, 0x17, 0xA3}, {BiosFile::Cr, 0x18, 0xFF},
+    {BiosFile::Sr, SR12_HORIZONTAL, 0x00},
+    {BiosFile::Gr, 0x05, 0x40}, {BiosFile::Gr, 0x06, 0x05}, {BiosFile::Gr, 0x07, 0x0F},
+    {BiosFile::Ar, 0x10, 0x41}, {BiosFile::Ar, 0x13, 0x00},
 };
 
 struct VesaMode {
@@ -253,6 +274,8 @@ void SiS6326Model::Chip::videoBios(RealModeRegs& regs) {
   auto setMode = [&](uint16_t number, bool keepMemory) {
     if (number == TEXT_MODE_03) {
       apply(TEXT_03, std::size(TEXT_03), keepMemory);
+    } else if (number == GRAPHICS_MODE_13) {
+      apply(MODE_13, std::size(MODE_13), keepMemory);
     } else if (const VesaMode* m = findMode(number)) {
       apply(m->writes, m->count, keepMemory);
     } else {
@@ -267,8 +290,9 @@ void SiS6326Model::Chip::videoBios(RealModeRegs& regs) {
     return;
   }
   if ((ax >> 8) == FN_GET_MODE) {
-    if (videoMode == TEXT_MODE_03) {
-      regs.eax = (regs.eax & 0xFFFF0000u) | TEXT_03_COLUMNS << 8 | TEXT_MODE_03;
+    if (videoMode == TEXT_MODE_03 || videoMode == GRAPHICS_MODE_13) {
+      const uint32_t columns = videoMode == TEXT_MODE_03 ? TEXT_03_COLUMNS : MODE_13_COLUMNS;
+      regs.eax = (regs.eax & 0xFFFF0000u) | columns << 8 | videoMode;
       regs.ebx &= 0xFFFF00FFu;
     }
     return;
