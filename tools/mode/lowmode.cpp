@@ -292,26 +292,6 @@ bool residentOption(int id) {
          id == OPT_VERBOSE || id == OPT_CHIP;
 }
 
-// A BIOS mode as [resident] names it: hex digits, an 'h' after them allowed;
-// 0-7F (AH=00h's modes) or 100-1FF (VESA's).
-bool parseBiosMode(const std::string& text, uint16_t& mode) {
-  std::string digits = text;
-  if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.pop_back();
-  if (digits.empty() || digits.size() > 3) return false;
-  unsigned value = 0;
-  for (char ch : digits) {
-    const int d = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
-                  : std::isxdigit(static_cast<unsigned char>(ch))
-                      ? std::tolower(static_cast<unsigned char>(ch)) - 'a' + 10
-                      : -1;
-    if (d < 0) return false;
-    value = value * 16 + unsigned(d);
-  }
-  if (value > 0x7F && (value < 0x100 || value > RESIDENT_MAX_BIOS_MODE)) return false;
-  mode = uint16_t(value);
-  return true;
-}
-
 std::string hexMode(uint16_t mode) {
   char text[8];
   std::snprintf(text, sizeof text, "%Xh", mode);

@@ -1,5 +1,6 @@
 #include "resident/table.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -121,6 +122,26 @@ std::string CardIdentity::str() const {
   char text[40];
   std::snprintf(text, sizeof text, "%04Xh:%04Xh revision %02Xh", vendor, device, revision);
   return text;
+}
+
+std::string biosModeName(uint16_t mode) { return hex(mode); }
+
+bool parseBiosMode(const std::string& text, uint16_t& mode) {
+  std::string digits = text;
+  if (!digits.empty() && (digits.back() == 'h' || digits.back() == 'H')) digits.pop_back();
+  if (digits.empty() || digits.size() > 3) return false;
+  unsigned value = 0;
+  for (char ch : digits) {
+    const int d = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                  : std::isxdigit(static_cast<unsigned char>(ch))
+                      ? std::tolower(static_cast<unsigned char>(ch)) - 'a' + 10
+                      : -1;
+    if (d < 0) return false;
+    value = value * 16 + unsigned(d);
+  }
+  if (value > 0x7F && (value < 0x100 || value > RESIDENT_MAX_BIOS_MODE)) return false;
+  mode = uint16_t(value);
+  return true;
 }
 
 const ResidentMode* ResidentTable::find(uint16_t biosMode) const {

@@ -100,6 +100,13 @@ struct ResidentTable {
   const ResidentMode* find(uint16_t biosMode) const;
 };
 
+// A BIOS mode as [resident] and lowscan-sim --bios-mode name it: hex digits,
+// an 'h' after them allowed; 0-7F (AH=00h's modes) or 100-1FF (VESA's).
+bool parseBiosMode(const std::string& text, uint16_t& mode);
+
+// "13h", "101h": a BIOS mode as the messages name it.
+std::string biosModeName(uint16_t mode);
+
 uint16_t crc16(const uint8_t* data, size_t size);
 
 // The file's bytes. False with a one-line reason, bytes untouched, for a

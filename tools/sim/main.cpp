@@ -16,6 +16,8 @@
 #include "entry/program.h"
 #include "picture/png.h"
 #include "picture/vesa.h"
+#include "resident/record.h"
+#include "resident/table.h"
 #include "sim/echo.h"
 #include "sim/measure.h"
 #include "sim/options.h"
@@ -172,6 +174,80 @@ int runList(const Options& o, const ModelRegisters* dump) {
   return allSet && (!o.monitor || anyFits) ? 0 : EXIT_FAILED_CHECK;
 }
 
+// --table FILE --bios-mode N: the entry replayed as LOWTSR replays it, on a
+// cold chip locked as at power-on, after the BIOS's own mode set.
+int runTable(const Options& o) {
+  std::string bytes, error;
+  ResidentTable table;
+  if (!readFile(o.tablePath, bytes, error)) {
+    fprintf(stderr, "lowscan-sim: --table: cannot read '%s': %s\n", shown(o.tablePath).c_str(), error.c_str());
+    return EXIT_BAD_INPUT;
+  }
+  if (!decodeResidentTable(bytes, table, error)) {
+    fprintf(stderr, "lowscan-sim: --table: %s: %s\n", shown(o.tablePath).c_str(), error.c_str());
+    return EXIT_BAD_INPUT;
+  }
+  const ResidentMode* entry = table.find(o.biosMode);
+  if (!entry) {
+    std::string modes;
+    for (const ResidentMode& m : table.modes) modes += " " + biosModeName(m.biosMode);
+    fprintf(stderr, "lowscan-sim: --bios-mode: %s has no entry for BIOS mode %s (it has%s)\n",
+            shown(o.tablePath).c_str(), biosModeName(o.biosMode).c_str(), modes.c_str());
+    return EXIT_BAD_INPUT;
+  }
+  SiS6326Model::Config config = chipConfig(o.trace);
+  config.lock = SiS6326Model::Lock::Locked;
+  SiS6326Model chip(config);
+  if (!setBiosMode(chip, o.biosMode, error)) {
+    fprintf(stderr, "lowscan-sim: --bios-mode: %s\n", error.c_str());
+    return EXIT_BAD_INPUT;
+  }
+  RunRecord run;
+  run.detected = true;
+  run.setResult = 1;
+  run.before = chip.timing();
+  chip.clearTranscript();
+  const uint64_t accesses = chip.portAccesses(), masked = chip.portAccessesMasked(), masks = chip.maskCount();
+  replay(*entry, chip);
+  run.after = chip.timing();
+  run.accesses = chip.portAccesses() - accesses;
+  run.accessesMasked = chip.portAccessesMasked() - masked;
+  run.masks = chip.maskCount() - masks;
+  run.accessCostUs = config.accessCostUs;
+  printf("lowscan-sim: %s: BIOS mode %s, %s of %zu steps, recorded for the card %s, checked against %s\n",
+         shown(o.tablePath).c_str(), biosModeName(entry->biosMode).c_str(),
+         entry->kind == ResidentMode::Kind::Prompt ? "the 15 kHz text prompt" : "a mode set", entry->steps.size(),
+         table.card.str().c_str(), table.monitor.empty() ? "no monitor" : shown(table.monitor).c_str());
+  printf("lowscan-sim: replayed as LOWTSR does, after the BIOS's mode %s on a cold, locked chip\n",
+         biosModeName(entry->biosMode).c_str());
+  if (o.trace) {
+    printf("\nlowscan-sim: bus transcript of the replay\n");
+    fputs((o.traceRaw ? rawTranscript(chip.transcript()) : namedTranscript(chip.transcript())).c_str(), stdout);
+  }
+  const Signal signal = measureSignal(run.after);
+  const BeamCheck beam = watchVerticalSync(chip, signal);
+  printReplaySummary(stdout, run, signal, beam);
+
+  // The monitor asked for, else the one the table was checked against.
+  std::optional<Monitor> monitor = o.monitor;
+  if (!monitor && !table.monitor.empty()) {
+    Monitor recorded;
+    if (addMonitor(table.monitor, recorded, error)) monitor = recorded;
+    else
+      fprintf(stderr, "lowscan-sim: warning: the table's monitor '%s' is not a range: %s\n",
+              shown(table.monitor).c_str(), safeMessage(error).c_str());
+  }
+  bool failed = false;
+  if (monitor) {
+    const MonitorCheck check = checkMonitor(*monitor, signal, o.tolerancePercent);
+    printMonitorCheck(stdout, *monitor, check, signalName(signal), o.tolerancePercent);
+    failed = !check.fits();
+  }
+  if (o.modeline)
+    printf("\n%s\n", modeline(o.modelineLabel.empty() ? modelineLabel(signal) : o.modelineLabel, signal).c_str());
+  return failed ? EXIT_FAILED_CHECK : 0;
+}
+
 }  // namespace
 }  // namespace lowscan::tool
 
@@ -222,6 +298,7 @@ int run(int argc, char** argv) {
     chip = &dump.regs;
   }
   if (o.list) return runList(o, chip);
+  if (!o.tablePath.empty()) return runTable(o);
 
   // Check the pictures' files first, so that a path that cannot be written
   // stops the run before anything happens.

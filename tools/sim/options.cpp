@@ -1,6 +1,7 @@
 #include "sim/options.h"
 
 #include "picture/png.h"
+#include "resident/table.h"
 #include "sim/echo.h"
 
 namespace lowscan::tool {
@@ -20,6 +21,8 @@ enum SimOption : int {
   OPT_IMAGE,
   OPT_PNG,
   OPT_OVERSCAN,
+  OPT_TABLE,
+  OPT_BIOS_MODE,
 };
 
 constexpr OptionSpec OWN_OPTIONS[] = {
@@ -35,6 +38,8 @@ constexpr OptionSpec OWN_OPTIONS[] = {
     {"image", OPT_IMAGE, Argument::Required, false, nullptr},
     {"png", OPT_PNG, Argument::Required, false, nullptr},
     {"overscan", OPT_OVERSCAN, Argument::None, false, nullptr},
+    {"table", OPT_TABLE, Argument::Required, false, nullptr},
+    {"bios-mode", OPT_BIOS_MODE, Argument::Required, false, nullptr},
 };
 
 constexpr int MAX_PICTURE = 4096;
@@ -100,6 +105,14 @@ void applyOwn(const Given& g, Options& o) {
     case OPT_OVERSCAN:
       o.overscan = true;
       break;
+    case OPT_TABLE:
+      if (arg.empty()) throw Failure{"--table: needs a file name"};
+      o.tablePath = arg;
+      break;
+    case OPT_BIOS_MODE:
+      if (!parseBiosMode(arg, o.biosMode))
+        throw Failure{"--bios-mode: '" + shown(arg) + "' is not a BIOS mode (hex: 0-7F, or 100-1FF for VESA)"};
+      break;
     case OPT_TRACE:
       if (g.hasValue && arg != "raw")
         throw Failure{"--trace: '" + shown(arg) + "' is not a form of the transcript (only 'raw')"};
@@ -130,6 +143,22 @@ void checkCombinations(const Options& o, const std::vector<Given>& given) {
         for (const OptionSpec& s : sharedOptions())
           if (s.id == id) name = optionName(s);
         throw Failure{"--list sets every mode itself; it does not take " + name};
+      }
+  }
+  if (isGiven(given, OPT_TABLE) != isGiven(given, OPT_BIOS_MODE))
+    throw Failure{isGiven(given, OPT_TABLE) ? "--table needs --bios-mode, the entry to replay"
+                                            : "--bios-mode needs --table, the table whose entry it replays"};
+  if (isGiven(given, OPT_TABLE)) {
+    // The table's entry is the whole run: no mode of the driver's, no host picture.
+    const int driverRun[] = {OPT_SIZE,  OPT_SELECTOR, OPT_MODE, OPT_TIMING, OPT_GENERATE, OPT_24KHZ, OPT_INFO_ONLY,
+                             OPT_ARGS,  OPT_FLIP,     OPT_LIST, OPT_SVG,    OPT_CHIP,     OPT_IMAGE, OPT_PNG,
+                             OPT_OVERSCAN, OPT_VBE,   OPT_PATTERN};
+    for (int id : driverRun)
+      if (isGiven(given, id)) {
+        std::string name = nameOf(id);
+        for (const OptionSpec& s : sharedOptions())
+          if (s.id == id) name = optionName(s);
+        throw Failure{"--table replays a recorded entry on a cold chip; it does not take " + name};
       }
   }
   if (!o.flips.empty() && (o.host.infoOnly || o.args > 0))
@@ -230,6 +259,12 @@ const char* helpText() {
          "  --chip FILE              start the chip from a lowprobe dump\n"
          "  --trace[=raw]            the chip's bus transcript, one folded event per line,\n"
          "                           registers by name (CR11 = 0E); raw: ports and bytes\n"
+         "Resident table (LOWSCAN.TBL, which lowmode --resident writes for LOWTSR):\n"
+         "  --table FILE             replay one of its entries as LOWTSR does, on a cold,\n"
+         "                           locked chip after the BIOS's own mode set, and show\n"
+         "                           what the monitor gets, checked against --monitor or\n"
+         "                           else the monitor the table was recorded for\n"
+         "  --bios-mode N            the entry: its BIOS mode in hex (13, 101h, 3)\n"
          "Picture:\n"
          "  --vbe MODE               set a VESA mode through the chip's BIOS before the\n"
          "                           driver runs: a number (101, 103, 111, 112) or\n"

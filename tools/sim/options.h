@@ -5,6 +5,7 @@
 #ifndef LOWSCAN_TOOLS_SIM_OPTIONS_H
 #define LOWSCAN_TOOLS_SIM_OPTIONS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,8 @@ struct Options : ModeOptions {
   std::string imagePath;  // --image: placed into the host's picture instead of a pattern
   std::string pngPath;    // --png: the scan-out written here
   bool overscan = false;  // --overscan: the tube's visible area outlined
+  std::string tablePath;  // --table: a resident table to replay
+  uint16_t biosMode = 0;  // --bios-mode: its entry, after that BIOS mode
 };
 
 struct ParseOutcome {

@@ -230,6 +230,14 @@ void printSummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCh
   printCost(out, run);
 }
 
+void printReplaySummary(FILE* out, const RunRecord& run, const Signal& s, const BeamCheck& beam) {
+  fprintf(out, "\nlowscan-sim: measured on the simulated SiS 6326\n");
+  fprintf(out, "  mode           %s\n", signalName(s).c_str());
+  printRates(out, s, beam);
+  printTiming(out, s);
+  printCost(out, run);
+}
+
 void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timing& a) {
   const AgainstTable table(out, "timing");
   table.rates(refreshHz(r), chipRefreshHz(a), lineRateKHz(r), lineRateKHz(a), r.pixel_clock, a.pixel_clock);

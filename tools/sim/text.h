@@ -17,6 +17,10 @@ namespace lowscan::tool {
 void printSummary(FILE* out, const RunRecord& run, const Signal& signal, const BeamCheck& beam,
                   const Placement& placement, const Centring& centring);
 
+// A resident table's entry replayed on the chip: the rates, the timing and
+// what the replay cost.
+void printReplaySummary(FILE* out, const RunRecord& run, const Signal& signal, const BeamCheck& beam);
+
 // A timing of the user's own: what was asked for against what the chip makes
 // (refresh, line rate, clock, positions), then each compromise made.
 void printRequestedAchieved(FILE* out, const SiS6326Timing& requested, const SiS6326Timing& achieved);

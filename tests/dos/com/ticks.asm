@@ -50,23 +50,34 @@ start:  cld
         call    print_dec
         call    newline
 
-        ; A mode set, then two CMOS seconds: the counter must move.
+        ; A mode set, then a loop that calls nothing (a BIOS or DOS call
+        ; may enable interrupts itself): the counter must move within
+        ; 1024 x 65536 reads of it, some seconds.
         mov     ax, 0013h
         int     10h
         call    ticks
-        mov     [start_ticks], ax
-        call    next_second
-        call    next_second
-        call    ticks
-        push    ax
+        mov     bx, ax
+        mov     dx, 1024
+        push    ds
+        mov     ax, 40h
+        mov     ds, ax
+.outer: mov     cx, 0FFFFh
+.poll:  cmp     bx, [6Ch]
+        jne     .moved
+        loop    .poll
+        dec     dx
+        jnz     .outer
+.moved: pop     ds
+        push    dx
         mov     ax, 0003h
         int     10h
-        pop     ax
+        pop     dx
         mov     bx, 1
-        cmp     ax, [start_ticks]
-        jne     .moved
+        or      dx, dx
+        jnz     .report
         xor     bx, bx
-.moved: call    say
+.report:
+        call    say
         db      'RUNNING=', 0
         mov     ax, bx
         call    print_dec
