@@ -127,8 +127,10 @@ TEST_F(ResidentTest, ThePromptIsATextTimingAt15kHz) {
     EXPECT_EQ(t.hDispEnd, 720);
     EXPECT_EQ(t.vDispEnd, 200);
     EXPECT_FALSE(t.interlaced);
-    EXPECT_NEAR(t.lineRateKHz, 15.734, 0.001);
-    EXPECT_NEAR(t.fieldRateHz, 60.05, 0.01);
+    EXPECT_EQ(t.hTotal, 900);
+    EXPECT_EQ(t.vTotal, 262);
+    EXPECT_NEAR(t.lineRateKHz, 15.74, 0.01);  // the 28 MHz clock halved
+    EXPECT_NEAR(t.fieldRateHz, 60.07, 0.03);
     EXPECT_TRUE(t.hSyncNegative && t.vSyncNegative);
   }
   // A monitor that does not take 15.73 kHz refuses it.

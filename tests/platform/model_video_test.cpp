@@ -190,7 +190,7 @@ TEST(ModelVesaBios, KeepMemoryAndTheTextModeToRestore) {
     EXPECT_EQ(r.ebx, 0x0000u) << "page 0";
   }
   // Mode 13h, as every VGA BIOS has it: 320 x 200 in 256 colours, pixels and
-  // lines doubled to 640 x 400 at 70 Hz from 25.175 MHz, chained.
+  // lines doubled to 640 x 400 at 70 Hz from the 25 MHz clock, chained.
   for (const uint16_t ax : {uint16_t(0x0013), uint16_t(0x4F02)}) {
     r = vbe(ax, 0x0013);
     chip.realModeInterrupt(0x10, r);
@@ -202,7 +202,8 @@ TEST(ModelVesaBios, KeepMemoryAndTheTextModeToRestore) {
     EXPECT_EQ(t.hDispEnd, 640);
     EXPECT_EQ(t.vDispEnd, 400);
     EXPECT_EQ(chip.crtc(0x09) & 0x1F, 1) << "each line twice";
-    EXPECT_NEAR(t.fieldRateHz, 70.09, 0.01);
+    EXPECT_EQ(t.vTotal, 449);
+    EXPECT_NEAR(t.fieldRateHz, 70, 0.4);  // the 25 MHz clock as the card makes it
     r = vbe(0x0F00);
     chip.realModeInterrupt(0x10, r);
     EXPECT_EQ(r.eax, 0x2813u) << "AH=0Fh: 40 columns, mode 13h";

@@ -1,5 +1,5 @@
 // The 15 kHz text prompt: BIOS mode 03h's 80 x 25 characters of 9 dots with
-// an 8-line cell, 720 x 200 progressive at 15.73 kHz and 60.05 Hz, for a TV
+// an 8-line cell, 720 x 200 progressive at about 15.7 kHz and 60 Hz, for a TV
 // or an arcade monitor at the DOS prompt. Only standard VGA registers: the
 // 28.322 MHz clock halved (SR01 bit 3) under mode 03h's horizontal timing of
 // 100 characters a line, with a sync of 7 characters (4.4 us); a 262-line

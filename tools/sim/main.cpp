@@ -179,8 +179,11 @@ int runList(const Options& o, const ModelRegisters* dump) {
 int runTable(const Options& o) {
   std::string bytes, error;
   ResidentTable table;
-  if (!readFile(o.tablePath, bytes, error)) {
-    fprintf(stderr, "lowscan-sim: --table: cannot read '%s': %s\n", shown(o.tablePath).c_str(), error.c_str());
+  // One byte past the largest table LOWTSR takes, so that a larger one is refused as such.
+  const ReadResult read = readWholeFile(o.tablePath, bytes, error, RESIDENT_TABLE_MAX_BYTES + 1);
+  if (read != ReadResult::Read) {
+    if (read == ReadResult::Missing) error = "cannot read '" + o.tablePath + "': no such file";
+    fprintf(stderr, "lowscan-sim: --table: %s\n", safeMessage(error).c_str());
     return EXIT_BAD_INPUT;
   }
   if (!decodeResidentTable(bytes, table, error)) {

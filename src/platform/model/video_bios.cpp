@@ -2,7 +2,7 @@
 //
 //   AH = 00     set mode AL: 03h, 80 x 25 colour text (720 x 400 at 70 Hz,
 //               28.322 MHz, 9-dot characters, the enhanced mode off), or
-//               13h, 320 x 200 in 256 colours (chained, 25.175 MHz, lines
+//               13h, 320 x 200 in 256 colours (chained, the 25 MHz clock, lines
 //               doubled to 400 at 70 Hz, the enhanced mode off); bit 7 keeps
 //               display memory. Other modes are not served.
 //   AH = 0F     the mode in force: AL the mode while it is 03h or 13h (AH 80
