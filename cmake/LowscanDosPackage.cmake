@@ -3,8 +3,8 @@
 # LOWSCAN.EXE, the DOS programs of the other tools where this build has them
 # (LOWMODE.EXE, LOWPROBE.EXE) and LOWTSR.COM, an example LOWSCAN.INI where the sources have
 # one (examples/lowscan.ini), the DPMI host CWSDPMI.EXE with its notice
-# (COPYING.CWS, COPYING) from beside LOWSCAN_CWSDPMI, and README.TXT with DOS
-# line endings; the programs without their symbols. The package holds the
+# (COPYING.CWS, COPYING) from beside LOWSCAN_CWSDPMI, and README.TXT; the text
+# files with DOS line endings, the programs without their symbols. The package holds the
 # "dos" install component alone; dos-package.txt in the build folder lists
 # what it holds, for the check (cmake/dos/check_package.cmake).
 # Without the DPMI host the target still exists and says what is missing.
@@ -51,10 +51,13 @@ function(dos_program_install name target)
 endfunction()
 
 # Text files get DOS line endings; a change to the source reconfigures.
+# VERBATIM: the text as it is (another's notice), no @VARIABLE@ filled in.
 function(dos_text name source)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)
-  string(CONFIGURE "${text}" text @ONLY)
+  if(NOT ARGV2 STREQUAL "VERBATIM")
+    string(CONFIGURE "${text}" text @ONLY)
+  endif()
   string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${PROJECT_BINARY_DIR}/dos-package/${name} "${text}")
@@ -68,7 +71,7 @@ set(LOWSCAN_VERSION ${PROJECT_VERSION})
 set(LOWSCAN_DOS_TOOLS_TEXT "")
 set(text_lowprobe "Reads the chip's registers, restores what it touched, and\n              prints a plain-text dump (LOWPROBE -o FILE writes it to FILE).\n")
 set(text_lowmode "Picks, generates, checks and sets a mode, keeps your\n              choices in LOWSCAN.INI; LOWMODE --restore puts the old mode back.\n")
-set(text_lowtsr "Stays resident (800 bytes for one mode) and puts your timings\n              back after a program's BIOS mode set, from the table LOWSCAN.TBL\n              beside it; LOWTSR /U unloads it. A real-mode program: no DPMI.\n")
+set(text_lowtsr "Stays resident (under 1 KiB for one mode) and puts your timings\n              back after a program's BIOS mode set, from the table LOWSCAN.TBL\n              beside it that LOWMODE --resident makes; LOWTSR /S lists it,\n              LOWTSR /U unloads it. A real-mode program: no DPMI.\n")
 foreach(tool lowprobe lowmode)
   if(TARGET ${tool})
     string(TOUPPER ${tool} name)
@@ -84,12 +87,12 @@ endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   dos_text(LOWSCAN.INI ${PROJECT_SOURCE_DIR}/examples/lowscan.ini)
   string(APPEND LOWSCAN_DOS_TOOLS_TEXT
-         "LOWSCAN.INI   An example of lowmode's settings: the monitor, three\n              profiles (LOWMODE --profile ARCADE) and mode 13h for LOWTSR\n              (LOWMODE --resident). Edit it for your monitor.\n")
+         "LOWSCAN.INI   An example of lowmode's settings: the monitor, three\n              profiles (LOWMODE --profile ARCADE), and mode 13h and the\n              15 kHz DOS prompt for LOWTSR (LOWMODE --resident). Edit it\n              for your monitor.\n")
 endif()
 
 dos_package_install(CWSDPMI.EXE ${LOWSCAN_CWSDPMI})
-dos_package_install(COPYING.CWS ${cwsdpmi_dir}/COPYING.CWS)
-dos_package_install(COPYING ${cwsdpmi_dir}/COPYING)
+dos_text(COPYING.CWS ${cwsdpmi_dir}/COPYING.CWS VERBATIM)
+dos_text(COPYING ${cwsdpmi_dir}/COPYING VERBATIM)
 dos_text(README.TXT ${CMAKE_CURRENT_LIST_DIR}/dos/README.TXT)
 dos_text(LICENSE.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
 

@@ -3,7 +3,7 @@
 # The DOS package holds exactly the files the build listed, LOWSCAN.EXE,
 # CWSDPMI.EXE with its notice, LICENSE.TXT and README.TXT among them, every
 # name an upper-case DOS 8.3 name, and the text files (README.TXT,
-# LICENSE.TXT, LOWSCAN.INI) with DOS line endings only.
+# LICENSE.TXT, LOWSCAN.INI, COPYING, COPYING.CWS) with DOS line endings only.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(PACKAGE ${PACKAGE} ABSOLUTE)
 if(NOT EXISTS ${PACKAGE})
@@ -43,7 +43,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${PACKAGE} WORKING_DIRECTORY 
 if(NOT status EQUAL 0 OR NOT EXISTS ${unpacked}/README.TXT)
   message(FATAL_ERROR "${PACKAGE}: could not be unpacked")
 endif()
-foreach(text README.TXT LICENSE.TXT LOWSCAN.INI)
+foreach(text README.TXT LICENSE.TXT LOWSCAN.INI COPYING COPYING.CWS)
   if(text IN_LIST names)
     file(READ ${unpacked}/${text} content HEX)
     string(REGEX REPLACE "(..)" "\\1 " content "${content}")

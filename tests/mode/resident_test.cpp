@@ -159,18 +159,22 @@ TEST_F(ResidentTest, OnlyModesThatPassTheMonitorAreRecordedUnlessForced) {
   EXPECT_EQ(table.modes.size(), 2u);
 }
 
-// The example the DOS package carries maps mode 13h to its arcade profile.
+// The example the DOS package carries maps the prompt and mode 13h (its
+// arcade profile), which the simulated chip's BIOS sets as every VGA BIOS does.
 TEST_F(ResidentTest, TheExampleFileRecordsItsMapping) {
   std::string text, error;
   ASSERT_EQ(readWholeFile(LOWSCAN_EXAMPLE_INI, text, error, 1u << 20), ReadResult::Read) << error;
   writeIni(text);
   const Outcome o = lowmode({});
   EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_THAT(o.out, HasSubstr("lowmode: BIOS mode 3h ('prompt'): the 15 kHz prompt (720x200) recorded"));
   EXPECT_THAT(o.out, HasSubstr("lowmode: BIOS mode 13h ('arcade'): 320x240 recorded"));
   ResidentTable table;
   ASSERT_TRUE(readTable(table));
-  ASSERT_EQ(table.modes.size(), 1u);
-  EXPECT_EQ(table.modes[0].biosMode, 0x13);
+  ASSERT_EQ(table.modes.size(), 2u);
+  EXPECT_EQ(table.modes[0].kind, ResidentMode::Kind::Prompt);
+  EXPECT_EQ(table.modes[1].biosMode, 0x13);
   EXPECT_EQ(table.monitor, "arcade_15");
 }
 

@@ -30,6 +30,8 @@
 
 #include "lowscan/model.h"
 #include "picture/png.h"
+#include "resident/record.h"
+#include "resident/table.h"
 #include "sis6326.h"
 #include "sis6326_monitor.h"
 #include "sis6326_timing.h"
@@ -468,6 +470,70 @@ TEST(SimTiming, ReportOnlySetsNothingAndShowsNoAchievedTiming) {
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(lineStarting(o.out, "  driver "), "  driver         report and tuning only; no mode set");
   EXPECT_THAT(o.out, Not(HasSubstr("\ntiming ")));
+}
+
+// A resident table checked before it goes to the cabinet: each entry
+// replayed on a cold, locked chip after its BIOS mode, judged against the
+// table's own monitor. The 101h entry here was recorded on a chip another
+// entry had unlocked, so it carries no unlock of its own.
+TEST(SimTable, ReplaysAnEntryOnAColdChipAndJudgesIt) {
+  using namespace lowscan;
+  using namespace lowscan::tool;
+  const auto record = [](SiS6326Model& chip, uint16_t biosMode) {
+    setPlatform(&chip);
+    ResidentMode mode;
+    std::string error;
+    EXPECT_TRUE(recordBiosModeSet(
+        biosMode, [](std::string&) { return detectSiS6326() == 1 && setSiS6326_15KHz() == 1; }, mode, error))
+        << error;
+    setPlatform(nullptr);
+    return mode;
+  };
+  SiS6326Model chip;
+  ResidentTable table;
+  table.monitor = "arcade_15";
+  table.card = {0x1039, 0x6326, 0x0A};
+  table.modes.push_back(record(chip, 0x13));
+  table.modes.push_back(record(chip, 0x101));  // the chip still unlocked
+  std::string bytes, error;
+  ASSERT_TRUE(encodeResidentTable(table, bytes, error)) << error;
+  TempDir dir;
+  const std::string path = dir.file("LOWSCAN.TBL");
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  Outcome o = runSim({"--table", path, "--bios-mode", "13"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_THAT(o.out, StartsWith("lowscan-sim: " + path + ": BIOS mode 13h, a mode set of "));
+  EXPECT_THAT(o.out, HasSubstr(" steps, recorded for the card 1039h:6326h revision 0Ah, checked against arcade_15\n"));
+  EXPECT_EQ(lineStarting(o.out, "  line rate "), "  line rate      15.781 kHz");
+  EXPECT_THAT(o.out, HasSubstr("640x480i fits arcade_15"));
+
+  // Without its unlock the interlace bit and the clock never reach the chip:
+  // what the monitor gets is not the 640x480i recorded.
+  o = runSim({"--table", path, "--bios-mode", "101h"});
+  EXPECT_EQ(lineStarting(o.out, "  mode "), "  mode           640x240");
+  EXPECT_EQ(lineStarting(o.out, "  field rate "), "  field rate     59.55 Hz, progressive, 263 lines");
+
+  struct Case {
+    std::vector<std::string> words;
+    const char* error;
+  };
+  const Case refused[] = {
+      {{"--table", path, "--bios-mode", "12"},
+       "lowscan-sim: --bios-mode: " },
+      {{"--table", path}, "lowscan-sim: --table needs --bios-mode, the entry to replay\n"},
+      {{"--table", path, "--bios-mode", "13", "--size", "320x240"},
+       "lowscan-sim: --table replays a recorded entry on a cold chip; it does not take --size\n"},
+      {{"--table", dir.file("NONE.TBL"), "--bios-mode", "13"}, "lowscan-sim: --table: cannot read '"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(joined(c.words));
+    o = runSim(c.words);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_THAT(o.err, StartsWith(c.error));
+  }
+  EXPECT_THAT(runSim({"--table", path, "--bios-mode", "12"}).err,
+              HasSubstr("has no entry for BIOS mode 12h (it has 13h 101h)\n"));
 }
 
 TEST(SimRun, ReportOnlyStaysReportOnlyWhateverTheProfileHolds) {
