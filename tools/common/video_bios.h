@@ -21,14 +21,6 @@ inline constexpr uint16_t VBE_FIRST_MODE = 0x100;
 inline constexpr uint16_t VBE_MODE_NUMBER = 0x01FF;  // BX bits 8-0 of 4F02h and 4F03h
 inline constexpr uint16_t VBE_LINEAR = 0x4000;       // BX bit 14 of 4F02h: the linear frame buffer
 
-// The PCI BIOS (INT 1Ah): the card a resident table is made for.
-inline constexpr int PCI_BIOS_VECTOR = 0x1A;
-inline constexpr uint16_t PCI_FIND_DEVICE = 0xB102;         // CX device, DX vendor, SI index: BX where
-inline constexpr uint16_t PCI_READ_CONFIG_DWORD = 0xB10A;   // BX where, DI offset: ECX the dword
-inline constexpr uint16_t PCI_CLASS_REVISION = 0x08;        // the dword whose low byte is the revision
-inline constexpr uint16_t PCI_CARRY = 0x0001;               // FLAGS bit 0: the call failed
-inline constexpr uint16_t SIS_VENDOR = 0x1039, SIS6326_DEVICE = 0x6326;
-
 }  // namespace lowscan::bios
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/video_bios.h"
+#include "lowscan/pci_bios.h"
 #include "resident/recorder.h"
 
 namespace lowscan::tool {
@@ -65,20 +66,22 @@ bool currentBiosMode(Platform& platform, uint16_t& mode) {
 }
 
 bool readCardIdentity(Platform& platform, CardIdentity& card, std::string& error) {
-  const CardIdentity wanted{SIS_VENDOR, SIS6326_DEVICE, 0};
+  // The configuration dword whose low byte is the revision.
+  constexpr uint16_t CLASS_REVISION = 0x08;
+  const CardIdentity wanted{pci_bios::SIS_VENDOR_ID, pci_bios::SIS6326_DEVICE_ID, 0};
   RealModeRegs find{};
-  find.eax = PCI_FIND_DEVICE;
+  find.eax = pci_bios::FIND_DEVICE;
   find.ecx = wanted.device;
   find.edx = wanted.vendor;
-  if (platform.realModeInterrupt(PCI_BIOS_VECTOR, find) != 0 || (find.flags & PCI_CARRY) || (find.eax & 0xFF00)) {
+  if (platform.realModeInterrupt(pci_bios::VECTOR, find) != 0 || !pci_bios::succeeded(find)) {
     error = "the PCI BIOS finds no SiS 6326";
     return false;
   }
   RealModeRegs read{};
-  read.eax = PCI_READ_CONFIG_DWORD;
+  read.eax = pci_bios::READ_CONFIG_DWORD;
   read.ebx = find.ebx & 0xFFFF;
-  read.edi = PCI_CLASS_REVISION;
-  if (platform.realModeInterrupt(PCI_BIOS_VECTOR, read) != 0 || (read.flags & PCI_CARRY) || (read.eax & 0xFF00)) {
+  read.edi = CLASS_REVISION;
+  if (platform.realModeInterrupt(pci_bios::VECTOR, read) != 0 || !pci_bios::succeeded(read)) {
     error = "the PCI BIOS does not read the SiS 6326's revision";
     return false;
   }
