@@ -71,7 +71,7 @@ foreach(run TICKS0 TICKS1)
 endforeach()
 
 expect_run(STATUS0 NONZERO "LOWTSR: not resident")
-expect_run(CARD NONZERO "LOWTSR: GAME.TBL: the PCI BIOS finds no card 1039h:6326h revision 0Ah, the table's \
+expect_run(CARD NONZERO "LOWTSR: GAME.TBL: the PCI BIOS finds no card 1039h:6326h revision C3h, the table's \
 (LOWTSR /F loads it anyway); nothing installed")
 read_run(LOAD load_text load_status)
 if(NOT load_status STREQUAL ZERO OR NOT load_text MATCHES
@@ -80,7 +80,7 @@ if(NOT load_status STREQUAL ZERO OR NOT load_text MATCHES
   fail("LOAD: not installed with /F (exit ${load_status}):\n${load_text}")
 endif()
 read_run(STATUS status_text status_status)
-set(listing "LOWTSR: resident for PCI card 1039h:6326h revision 0Ah, not checked (loaded with /F)
+set(listing "LOWTSR: resident for PCI card 1039h:6326h revision C3h, not checked (loaded with /F)
 LOWTSR: monitor: generic_15
 LOWTSR: BIOS modes: 13h 101h 03h (15 kHz prompt)
 ")

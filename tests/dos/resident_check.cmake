@@ -48,7 +48,7 @@ expect_run(LONG NONZERO "LOWTSR: LONG.TBL: a run of more than 524288 status read
 expect_run(EMPTY NONZERO "LOWTSR: EMPTY.TBL: no BIOS modes in the table; nothing installed")
 expect_run(TWICE NONZERO "LOWTSR: TWICE.TBL: a BIOS mode is in the table twice; nothing installed")
 # DOSBox has no PCI BIOS: without /F the table's card is not found.
-expect_run(CARD NONZERO "LOWTSR: LOWSCAN.TBL: the PCI BIOS finds no card 1039h:6326h revision 0Ah, the table's \
+expect_run(CARD NONZERO "LOWTSR: LOWSCAN.TBL: the PCI BIOS finds no card 1039h:6326h revision C3h, the table's \
 (LOWTSR /F loads it anyway); nothing installed")
 read_run(LOAD load_text load_status)
 if(NOT load_status STREQUAL ZERO OR NOT load_text MATCHES

@@ -78,12 +78,12 @@ TEST_F(ResidentTest, RecordsEachMappedModeAloneAndPutsTheBiosModeBack) {
   EXPECT_THAT(o.out, HasSubstr("lowmode: BIOS mode 13h ('384x256'): 384x256 recorded, "));
   EXPECT_THAT(o.out, HasSubstr("lowmode: BIOS mode 101h ('small'): 320x240 recorded, "));
   EXPECT_THAT(o.out, HasSubstr("lowmode: wrote 3 BIOS modes to " + tablePath() +
-                               " for the card 1039h:6326h revision 0Ah, checked against arcade_15;"));
+                               " for the card 1039h:6326h revision C3h, checked against arcade_15;"));
 
   ResidentTable table;
   ASSERT_TRUE(readTable(table));
   EXPECT_EQ(table.monitor, "arcade_15");
-  EXPECT_EQ(table.card, (CardIdentity{0x1039, 0x6326, 0x0A}));
+  EXPECT_EQ(table.card, (CardIdentity{0x1039, 0x6326, 0xC3}));
   ASSERT_EQ(table.modes.size(), 3u);
   const struct {
     uint16_t biosMode;

@@ -89,7 +89,7 @@ struct CardIdentity {
   uint16_t device = 0;
   uint8_t revision = 0;
   bool operator==(const CardIdentity&) const = default;
-  std::string str() const;  // "1039h:6326h revision 0Ah"
+  std::string str() const;  // "1039h:6326h revision C3h"
 };
 
 struct ResidentTable {
