@@ -2,6 +2,8 @@
 // chip, kept in the state file and written back exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -85,9 +87,25 @@ TEST_F(ChipStateTest, WritingTheSavedRegistersBackGivesTheChipBackExactly) {
     ASSERT_EQ(setSiS6326_15KHz(), 1);
     chip.setSeq(0x2F, 0xD4);  // flipping on, as a host running the mode would leave it
     ASSERT_NE(test::differences(before, test::registerFile(chip)), "");
+    chip.clearTranscript();
     writeRegisters(reread.registers);
     EXPECT_EQ(test::differences(before, test::registerFile(chip)), "") << host.gfxWidth;
     EXPECT_TRUE(wasLocked);
+    // SR2F goes back once, as saved, after every other register but the lock.
+    std::vector<std::string> seqWrites;
+    uint8_t index = 0;
+    for (const ModelEvent& ev : chip.transcript()) {
+      if (ev.kind != ModelEvent::Kind::Out) continue;
+      if (ev.port == 0x3C4) index = ev.value;
+      char write[16];
+      std::snprintf(write, sizeof write, "SR%02X=%02X", index, ev.value);
+      if (ev.port == 0x3C5 && index != 0x05) seqWrites.push_back(write);
+    }
+    ASSERT_FALSE(seqWrites.empty());
+    EXPECT_EQ(seqWrites.back(), "SR2F=00") << "SR2F as found, last";
+    EXPECT_EQ(std::count_if(seqWrites.begin(), seqWrites.end(),
+                            [](const std::string& w) { return w.rfind("SR2F=", 0) == 0; }),
+              1);
   }
 }
 
