@@ -16,7 +16,7 @@ namespace {
 
 // ---------------------------------------------------------------- power-on state
 // The chip as a host program leaves it after setting up an enhanced 640x480
-// mode with 8-bit packed pixels at 31.3 kHz / 60 Hz, before it calls the
+// mode with 8-bit packed pixels at 31.3 kHz / 59.7 Hz, before it calls the
 // driver: 800 x 525 total, 640 x 480 shown, start address 0, 4 MiB of display
 // memory. The extended registers hold what two real cards hold in that mode
 // (their register dumps, taken at 640x480 with 8 bits per pixel; "card 1"
