@@ -13,7 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/options.h"
 #include "dump.h"
-#include "entry/program.h"
+#include "program/program.h"
 #include "sim/echo.h"
 #include "lowscan/platform.h"
 #include "probe.h"

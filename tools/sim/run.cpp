@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "crtc/crtc.h"
-#include "entry/program.h"
+#include "program/program.h"
 #include "entry/settings.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"

@@ -1,4 +1,4 @@
-#include "entry/program.h"
+#include "program/program.h"
 
 #include <cerrno>
 #include <cstdio>

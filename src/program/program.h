@@ -1,7 +1,7 @@
 // What the stand-alone program takes from its command line: only the number
 // of words counts. Shared by the program and by tools that run as it would.
-#ifndef LOWSCAN_ENTRY_PROGRAM_H
-#define LOWSCAN_ENTRY_PROGRAM_H
+#ifndef LOWSCAN_PROGRAM_PROGRAM_H
+#define LOWSCAN_PROGRAM_PROGRAM_H
 
 namespace lowscan {
 
