@@ -116,7 +116,8 @@ TEST(StateFile, ReadsBackWhatItWrote) {
   state.biosMode = 0x103;
   state.registers = {{{File::Sequencer, 0x05, 0}, 0x21}, {{File::Misc, 0, 0}, 0xE3},
                      {{File::Clock, 0x2A, 3}, 0x6C}, {{File::Crtc, 0x3F, 0}, 0x00},
-                     {{File::Sequencer, 0x3F, 0}, 0xFF}};
+                     {{File::Sequencer, 0x3F, 0}, 0xFF}, {{File::Graphics, 0x08, 0}, 0xFF},
+                     {{File::Attribute, 0x14, 0}, 0x0C}};
   state.layout = SavedModeState{0x3FFFFC, 3, 32760, 2047, -2147483647 - 1, 2147483647, 9232};
   ChipState reread;
   FileError e;
@@ -142,6 +143,8 @@ TEST(StateFile, RefusesWhatItDidNotWrite) {
       {"lowmode-state 1\ncr 11 8G\n", "lowmode.sta:2: 'cr 11 8G': cr takes an index and a value, two hex digits each"},
       {"lowmode-state 1\nsr FF 12\n", "lowmode.sta:2: SRFF is not a register of the chip (SR00-SR3F)"},
       {"lowmode-state 1\ncr 40 00\n", "lowmode.sta:2: CR40 is not a register of the chip (CR00-CR3F)"},
+      {"lowmode-state 1\ngr 09 00\n", "lowmode.sta:2: GR09 is not a register of the chip (GR00-GR08)"},
+      {"lowmode-state 1\nar 15 00\n", "lowmode.sta:2: AR15 is not a register of the chip (AR00-AR14)"},
       {"lowmode-state 1\ncr 1C 00\n", "lowmode.sta:2: CR1C is a counter the beam moves: it is never saved"},
       {"lowmode-state 1\nsr 2A 11\n", "lowmode.sta:2: SR2A is a clock register: a 'clock SET 2A VALUE' line"},
       {"lowmode-state 1\nclock 4 2A 11\n", "lowmode.sta:2: 'clock 4 2A 11': clock takes a set 0-3, an index and a value"},

@@ -216,24 +216,35 @@ TEST_F(LowmodeTest, RestoreGivesBackTheCardAsFoundFromAnyStartingState) {
 
 // --vbe sets a VESA mode over the BIOS mode in force; --restore sets that
 // BIOS mode again first, then the registers, so the card is back in the
-// text mode it was in, not in the VESA mode.
+// mode it was in (text mode 03h, or registers of another program's over
+// it), not in the VESA mode.
 TEST_F(LowmodeTest, RestoreAfterAVesaModeGoesBackToTheBiosModeBefore) {
-  std::string why;
-  ASSERT_TRUE(setBiosMode(chip, 0x03, why)) << why;
-  const test::RegisterFile text = registerFile(chip);
-  ASSERT_EQ(lowmode({"--vbe", "101", "--mode", "320x240"}).status, EXIT_SET);
-  std::string saved;
-  ASSERT_EQ(readWholeFile(statePath(), saved, why, STATE_MAX_BYTES), ReadResult::Read);
-  EXPECT_THAT(saved, HasSubstr("\nbios-mode 3\n"));
-  uint16_t mode = 0;
-  ASSERT_TRUE(currentBiosMode(chip, mode));
-  ASSERT_EQ(mode, 0x101);
+  for (const bool tweaked : {false, true}) {
+    SCOPED_TRACE(tweaked ? "mode 03h with registers of another program's" : "mode 03h");
+    rebuild(chipConfigLocked());
+    std::string why;
+    ASSERT_TRUE(setBiosMode(chip, 0x03, why)) << why;
+    if (tweaked) {
+      chip.setCrtc(0x09, 0x47);  // 8-line characters
+      chip.setGraphics(0x05, 0x40);
+      chip.setAttr(0x10, 0x41);
+      chip.setSeq(0x2F, 0x0B);
+    }
+    const test::RegisterFile found = registerFile(chip);
+    ASSERT_EQ(lowmode({"--vbe", "101", "--mode", "320x240"}).status, EXIT_SET);
+    std::string saved;
+    ASSERT_EQ(readWholeFile(statePath(), saved, why, STATE_MAX_BYTES), ReadResult::Read);
+    EXPECT_THAT(saved, HasSubstr("\nbios-mode 3\n"));
+    uint16_t mode = 0;
+    ASSERT_TRUE(currentBiosMode(chip, mode));
+    ASSERT_EQ(mode, 0x101);
 
-  const Outcome o = lowmode({"--restore"});
-  EXPECT_EQ(o.status, EXIT_SET) << o.err;
-  ASSERT_TRUE(currentBiosMode(chip, mode));
-  EXPECT_EQ(mode, 0x03);
-  EXPECT_EQ(differences(text, registerFile(chip)), "");
+    const Outcome o = lowmode({"--restore"});
+    EXPECT_EQ(o.status, EXIT_SET) << o.err;
+    ASSERT_TRUE(currentBiosMode(chip, mode));
+    EXPECT_EQ(mode, 0x03);
+    EXPECT_EQ(differences(found, registerFile(chip)), "");
+  }
 }
 
 // Sets one after the other over a mode of ours (the state file there):

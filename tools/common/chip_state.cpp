@@ -24,6 +24,8 @@ constexpr uint8_t SR05_LOCKS = 0x00;  // any value but the unlock key locks
 // The register files a state file can hold: as many as a chip dump gives.
 constexpr int SEQ_REGISTERS = int(sizeof(ModelRegisters{}.seq));
 constexpr int CRTC_REGISTERS = int(sizeof(ModelRegisters{}.crtc));
+constexpr int GFX_REGISTERS = int(sizeof(ModelRegisters{}.gfx));
+constexpr int ATTR_REGISTERS = int(sizeof(ModelRegisters{}.attr));
 constexpr int CLOCK_SETS = int(sis::SR38_CLOCK_REGISTER_SET.max) + 1;
 constexpr uint8_t CLOCK_REGISTERS[] = {sis::SR13_EXT_CLOCK, sis::SR2A_VCLK_NUMERATOR, sis::SR2B_VCLK_DENOMINATOR};
 constexpr uint8_t CR1B_CHARACTER_COUNTER = 0x1B;
@@ -48,6 +50,13 @@ uint8_t readRegister(probe::Chip& chip, const RegisterRef& r) {
       return chip.indexed(vga::SEQ_INDEX, r.index);
     case File::Crtc:
       return chip.crtc(r.index);
+    case File::Graphics:
+      return chip.indexed(vga::GFX_INDEX, r.index);
+    case File::Attribute:
+      // Input Status 1 puts the flip-flop at "index"; bit 5 keeps the screen on.
+      chip.in(chip.statusPort());
+      chip.out(vga::ATTR_INDEX_DATA, uint8_t(r.index | vga::ATTR_PALETTE_ADDRESS_SOURCE));
+      return chip.in(vga::ATTR_DATA_READ);
     case File::Clock: {
       const uint8_t sr38 = chip.indexed(vga::SEQ_INDEX, sis::SR38_CLOCK_SELECT);
       if (sis::SR38_CLOCK_REGISTER_SET.get(sr38) == r.set) return chip.indexed(vga::SEQ_INDEX, r.index);
@@ -71,6 +80,10 @@ const char* fileWord(File f) {
       return "cr";
     case File::Clock:
       return "clock";
+    case File::Graphics:
+      return "gr";
+    case File::Attribute:
+      return "ar";
   }
   return "?";
 }
@@ -194,6 +207,10 @@ std::vector<RegisterRef> registersChanged(SiS6326Model& a, SiS6326Model& b) {
     const uint8_t index = uint8_t(i);
     if (!isCounter(index) && a.crtc(index) != b.crtc(index)) refs.push_back({File::Crtc, index, 0});
   }
+  for (int i = 0; i < GFX_REGISTERS; ++i)
+    if (a.graphics(uint8_t(i)) != b.graphics(uint8_t(i))) refs.push_back({File::Graphics, uint8_t(i), 0});
+  for (int i = 0; i < ATTR_REGISTERS; ++i)
+    if (a.attr(uint8_t(i)) != b.attr(uint8_t(i))) refs.push_back({File::Attribute, uint8_t(i), 0});
   return refs;
 }
 
@@ -233,6 +250,13 @@ void writeRegisters(const std::vector<SavedRegister>& saved) {
           cr11 = &s;
         else
           SetCrtcData(r.index, s.value);
+        break;
+      case File::Graphics:
+        _out(vga::GFX_INDEX, r.index);
+        _out(vga::GFX_DATA, s.value);
+        break;
+      case File::Attribute:
+        SetAtrbData(r.index, s.value);
         break;
       case File::Clock: {
         const int selected = GetSeqData(sis::SR38_CLOCK_SELECT);
@@ -344,6 +368,12 @@ std::string registerName(const RegisterRef& r) {
     case File::Crtc:
       std::snprintf(name, sizeof name, "CR%02X", r.index);
       return name;
+    case File::Graphics:
+      std::snprintf(name, sizeof name, "GR%02X", r.index);
+      return name;
+    case File::Attribute:
+      std::snprintf(name, sizeof name, "AR%02X", r.index);
+      return name;
   }
   return "?";
 }
@@ -403,12 +433,24 @@ bool parseState(const std::string& text, const std::string& path, ChipState& sta
     if (w[0] == "misc") {
       if (w.size() != 2 || !hexByte(w[1], s.value)) return fail(number, shown + ": misc takes one hex byte");
       s.ref.file = File::Misc;
-    } else if (w[0] == "sr" || w[0] == "cr") {
+    } else if (w[0] == "sr" || w[0] == "cr" || w[0] == "gr" || w[0] == "ar") {
       if (w.size() != 3 || !hexByte(w[1], s.ref.index) || !hexByte(w[2], s.value))
         return fail(number, shown + ": " + w[0] + " takes an index and a value, two hex digits each");
-      s.ref.file = w[0] == "sr" ? File::Sequencer : File::Crtc;
-      const int count = s.ref.file == File::Sequencer ? SEQ_REGISTERS : CRTC_REGISTERS;
-      const char* name = s.ref.file == File::Sequencer ? "SR" : "CR";
+      struct Kind {
+        const char* word;
+        File file;
+        int count;
+        const char* name;
+      };
+      constexpr Kind KINDS[] = {{"sr", File::Sequencer, SEQ_REGISTERS, "SR"},
+                                {"cr", File::Crtc, CRTC_REGISTERS, "CR"},
+                                {"gr", File::Graphics, GFX_REGISTERS, "GR"},
+                                {"ar", File::Attribute, ATTR_REGISTERS, "AR"}};
+      const Kind* kind = KINDS;
+      while (w[0] != kind->word) ++kind;
+      s.ref.file = kind->file;
+      const int count = kind->count;
+      const char* name = kind->name;
       char range[40];
       std::snprintf(range, sizeof range, " (%s00-%s%02X)", name, name, count - 1);
       if (s.ref.index >= count) return fail(number, registerName(s.ref) + " is not a register of the chip" + range);

@@ -19,13 +19,15 @@
 //   sr 01 01
 //   clock 0 2A 6C     (SR2A of clock register set 0)
 //   cr 11 8C
+//   gr 06 05          (the graphics and attribute controllers: what a BIOS
+//   ar 10 41           mode set changes besides)
 //   layout start 4096 pixel 1 pitch 640 sync 247 offset 16 8 shown 9232
 //                     (the driver's saved mode state after lowmode's last set)
 //
 // The file is read as strictly as a chip dump: the header first, then only
 // these lines, each register one the chip has (SR00-SR3F, CR00-CR3F, the
-// clock registers SR13, SR2A, SR2B of sets 0-3) and given once, the lock
-// present and 21 or A1.
+// clock registers SR13, SR2A, SR2B of sets 0-3, GR00-GR08, AR00-AR14) and
+// given once, the lock present and 21 or A1.
 #ifndef LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
 #define LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
 
@@ -43,7 +45,7 @@
 namespace lowscan::tool {
 
 struct RegisterRef {
-  enum class File : uint8_t { Misc, Sequencer, Crtc, Clock };
+  enum class File : uint8_t { Misc, Sequencer, Crtc, Clock, Graphics, Attribute };
   File file = File::Misc;
   uint8_t index = 0;
   uint8_t set = 0;  // Clock: the clock register set SR38 selects
@@ -88,7 +90,8 @@ inline constexpr size_t STATE_MAX_BYTES = 16u << 10;
 ModelRegisters readCardRegisters();
 
 // The registers a state file holds that differ between two states of a
-// model (the clock registers of every set), in file order.
+// model (the clock registers of every set, the graphics and attribute
+// controllers), in file order.
 std::vector<RegisterRef> registersChanged(SiS6326Model& before, SiS6326Model& after);
 
 // What the state file keeps while a mode lowmode set is in force.
