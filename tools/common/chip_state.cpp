@@ -1,6 +1,7 @@
 #include "common/chip_state.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "common/video_bios.h"
 #include "crtc/crtc.h"
@@ -27,7 +28,10 @@ constexpr int CRTC_REGISTERS = int(sizeof(ModelRegisters{}.crtc));
 constexpr int GFX_REGISTERS = int(sizeof(ModelRegisters{}.gfx));
 constexpr int ATTR_REGISTERS = int(sizeof(ModelRegisters{}.attr));
 constexpr int CLOCK_SETS = int(sis::SR38_CLOCK_REGISTER_SET.max) + 1;
+static_assert(CLOCK_SETS == CardRegisters::CLOCK_SETS);
 constexpr uint8_t CLOCK_REGISTERS[] = {sis::SR13_EXT_CLOCK, sis::SR2A_VCLK_NUMERATOR, sis::SR2B_VCLK_DENOMINATOR};
+constexpr int CLOCK_REGISTER_COUNT = int(std::size(CLOCK_REGISTERS));
+static_assert(CLOCK_REGISTER_COUNT == CardRegisters::CLOCK_REGISTERS);
 constexpr uint8_t CR1B_CHARACTER_COUNTER = 0x1B;
 constexpr const char* BIOS_MODE_WORD = "bios-mode";
 constexpr const char* LAYOUT_WORD = "layout";
@@ -176,14 +180,30 @@ uint8_t currentClockSet() {
   return uint8_t(sis::SR38_CLOCK_REGISTER_SET.get(driversChip().indexed(vga::SEQ_INDEX, sis::SR38_CLOCK_SELECT)));
 }
 
-ModelRegisters readCardRegisters() {
-  ModelRegisters regs;
+CardRegisters readCard() {
+  CardRegisters card;
+  ModelRegisters& regs = card.regs;
   probe::Chip chip = driversChip();
   regs.misc = chip.in(vga::MISC_READ);
   for (int i = 0; i < SEQ_REGISTERS; ++i) regs.seq[i] = chip.indexed(vga::SEQ_INDEX, uint8_t(i));
   for (int i = 0; i < CRTC_REGISTERS; ++i) regs.crtc[i] = chip.crtc(uint8_t(i));
+  for (int i = 0; i < GFX_REGISTERS; ++i) regs.gfx[i] = readRegister(chip, {File::Graphics, uint8_t(i), 0});
+  for (int i = 0; i < ATTR_REGISTERS; ++i) regs.attr[i] = readRegister(chip, {File::Attribute, uint8_t(i), 0});
   regs.unlocked = regs.seq[sis::SR05_LOCK] == sis::SR05_UNLOCKED;
-  return regs;
+  for (int set = 0; set < CLOCK_SETS; ++set)
+    for (int k = 0; k < CLOCK_REGISTER_COUNT; ++k)
+      card.clock[set][k] = readRegister(chip, {File::Clock, CLOCK_REGISTERS[k], uint8_t(set)});
+  return card;
+}
+
+void loadCard(SiS6326Model& model, const CardRegisters& card) {
+  model.load(card.regs);
+  const uint8_t sr38 = card.regs.seq[sis::SR38_CLOCK_SELECT];
+  for (int set = 0; set < CLOCK_SETS; ++set) {
+    model.setSeq(sis::SR38_CLOCK_SELECT, withClockSet(sr38, uint8_t(set)));
+    for (int k = 0; k < CLOCK_REGISTER_COUNT; ++k) model.setSeq(CLOCK_REGISTERS[k], card.clock[set][k]);
+  }
+  model.setSeq(sis::SR38_CLOCK_SELECT, sr38);
 }
 
 std::vector<RegisterRef> registersChanged(SiS6326Model& a, SiS6326Model& b) {

@@ -85,9 +85,17 @@ void writeRegisters(const std::vector<SavedRegister>& saved);
 inline constexpr size_t STATE_MAX_BYTES = 16u << 10;
 
 // The card's registers as the probe reads them, on an unlocked chip: Misc
-// Output, SR00-SR3F and CR00-CR3F (the clock registers of the set SR38
-// selects), for a model of the card to rehearse on.
-ModelRegisters readCardRegisters();
+// Output, SR00-SR3F, CR00-CR3F, GR00-GR08, AR00-AR14, and SR13, SR2A and
+// SR2B of every clock register set (each read with its set selected, SR38
+// put back).
+struct CardRegisters {
+  static constexpr int CLOCK_SETS = 4, CLOCK_REGISTERS = 3;
+  ModelRegisters regs;
+  uint8_t clock[CLOCK_SETS][CLOCK_REGISTERS]{};  // SR13, SR2A, SR2B
+};
+CardRegisters readCard();
+// A model of the card to rehearse on: its registers, its clock sets.
+void loadCard(SiS6326Model& model, const CardRegisters& card);
 
 // The registers a state file holds that differ between two states of a
 // model (the clock registers of every set, the graphics and attribute

@@ -794,10 +794,9 @@ int Session::set() {
   // The rehearsal again on the card as it is: the registers this set writes
   // there (and a VESA mode set, and the BIOS mode set a restore makes, change
   // there), and the signal it makes from there, judged again.
-  const ModelRegisters cardRegisters = readCardRegisters();
-  SiS6326Model asFound(chipConfig(false)), card(chipConfig(true));
-  asFound.load(cardRegisters);
-  card.load(cardRegisters);
+  const CardRegisters onChip = readCard();
+  SiS6326Model asFound(chipConfig(false)), card(chipConfig(true)), back(chipConfig(false));
+  for (SiS6326Model* model : {&asFound, &card, &back}) loadCard(*model, onChip);
   std::vector<RegisterRef> refs;
   auto note = [&refs](const std::vector<RegisterRef>& more) {
     for (const RegisterRef& r : more)
@@ -811,8 +810,6 @@ int Session::set() {
     note(registersChanged(asFound, card));
   }
   if (state.biosMode) {
-    SiS6326Model back(chipConfig(false));
-    back.load(cardRegisters);
     std::string why;
     if (setBiosMode(back, *state.biosMode, why)) note(registersChanged(asFound, back));
   }
@@ -849,9 +846,15 @@ int Session::set() {
     return refuse(EXIT_BAD_INPUT, "cannot save the mode to restore: " + why + "; nothing was set", "");
 
   // The registers are saved: from here on the card changes.
-  if (!options_.vbe.empty() && (!picture::setVesaMode(platform(), options_.vbe, vbeWhy) || detectSiS6326() != 1))
-    return fail(EXIT_REFUSED, "--vbe: " + vbeWhy + "; no low line-rate mode was set",
-                "'lowmode --restore' puts the saved mode back.");
+  if (!options_.vbe.empty()) {
+    if (!picture::setVesaMode(platform(), options_.vbe, vbeWhy))
+      return fail(EXIT_REFUSED, "--vbe: " + vbeWhy + "; no low line-rate mode was set",
+                  "'lowmode --restore' puts the saved mode back.");
+    // A BIOS may lock the extended registers again.
+    if (detectSiS6326() != 1)
+      return fail(EXIT_REFUSED, "the SiS 6326 did not unlock after the VESA mode set; no low line-rate mode was set",
+                  "'lowmode --restore' puts the saved mode back.");
+  }
   applySettings(options_.host);
   // Over a mode of ours, the driver takes the host's layout from its last set.
   if (state.layout)
