@@ -796,7 +796,7 @@ int Session::set() {
   // there), and the signal it makes from there, judged again.
   const CardRegisters onChip = readCard();
   SiS6326Model asFound(chipConfig(false)), card(chipConfig(true)), back(chipConfig(false));
-  for (SiS6326Model* model : {&asFound, &card, &back}) loadCard(*model, onChip);
+  for (SiS6326Model* model : {&asFound, &card, &back}) tool::loadCard(*model, onChip);
   std::vector<RegisterRef> refs;
   auto note = [&refs](const std::vector<RegisterRef>& more) {
     for (const RegisterRef& r : more)
