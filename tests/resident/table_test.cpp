@@ -140,6 +140,7 @@ TEST(ResidentTable, ReaderRefusesDamagedAndMalformedFiles) {
       {"unknown kind", edited(steps - 3, std::string("\x02", 1)), "13h is of an unknown kind"},
       {"length inside a step", edited(steps - 2, std::string("\x14", 1)), "end inside a step"},
       {"bytes after", Reseal(good + "x"), "bytes after the last mode"},
+      {"too large", Reseal(good + std::string(RESIDENT_TABLE_MAX_BYTES, 'x')), "larger than the 32768 bytes"},
       {"count past the end", Reseal(good.substr(0, steps - 7) + std::string("\x09\x00", 2)), "ends early"},
   };
   for (const Case& c : cases) {

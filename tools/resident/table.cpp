@@ -232,6 +232,10 @@ bool decodeResidentTable(const std::string& bytes, ResidentTable& table, std::st
             std::to_string(RESIDENT_TABLE_VERSION);
     return false;
   }
+  if (bytes.size() > RESIDENT_TABLE_MAX_BYTES) {
+    error = "larger than the " + std::to_string(RESIDENT_TABLE_MAX_BYTES) + " bytes LOWTSR holds";
+    return false;
+  }
   if (size != bytes.size()) {
     error = "its header says " + std::to_string(size) + " bytes, the file has " + std::to_string(bytes.size());
     return false;
