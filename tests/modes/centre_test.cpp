@@ -1,6 +1,7 @@
 // Centring the mode in force again (SiS6326_SetCentre) against the centring
 // of a whole mode set: the same registers from any earlier shift, only the
-// sync registers written, nothing without a mode.
+// sync registers written, nothing without a mode; and, for the modes a game
+// gets, a step applied with the sign asked or not at all.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -170,6 +171,33 @@ TEST_F(CentreTest, WithoutAModeSetNothingIsWritten) {
   const uint64_t accesses = chip.portAccesses();
   EXPECT_EQ(SiS6326_SetCentre(8, 1), 0);
   EXPECT_EQ(chip.portAccesses(), accesses);
+}
+
+// A step at the cabinet, a character or a line either way, moves the sync the
+// way asked or, where the blanking leaves no room, not at all: never the
+// other way (SetCentre makes what a mode set with the step makes, above).
+TEST_F(CentreTest, AGameModeMovesTheWayAskedOrNotAtAll) {
+  struct Step {
+    int x, y;
+  };
+  for (const NamedMode& m : GeneratedModes()) {
+    SCOPED_TRACE(m.name);
+    chip.powerOn();
+    chip.setSeq(0x05, 0x86);
+    center_x = center_y = 0;
+    ASSERT_EQ(SiS6326_SetMode(&m.mode), 1);
+    const ModelTiming base = chip.timing();
+    for (const Step s : {Step{8, 0}, Step{-8, 0}, Step{0, 1}, Step{0, -1}}) {
+      SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
+      ASSERT_EQ(SiS6326_SetCentre(s.x, s.y), 1);
+      const ModelTiming t = chip.timing();
+      const int movedX = t.hSyncStart - base.hSyncStart, movedY = t.vSyncStart - base.vSyncStart;
+      EXPECT_TRUE(movedX == 0 || (movedX > 0) == (s.x > 0)) << "moved " << movedX;
+      EXPECT_TRUE(movedY == 0 || (movedY > 0) == (s.y > 0)) << "moved " << movedY;
+      EXPECT_TRUE(s.x != 0 || movedX == 0);
+      EXPECT_TRUE(s.y != 0 || movedY == 0);
+    }
+  }
 }
 
 }  // namespace

@@ -725,9 +725,7 @@ void Session::reportCentring(const Centring& c) {
     text += std::string(text.empty() ? "" : "; ") + name + " asked " + std::to_string(asked) + ", applied " +
             std::to_string(applied);
     if (applied == asked) return;
-    text += applied == 0                   ? " (no room that way in the blanking)"
-            : (applied < 0) == (asked < 0) ? " (all the blanking allows)"
-                                           : " (the sync sat inside its margin: the driver moved it the other way)";
+    text += applied == 0 ? " (no room that way in the blanking)" : " (all the blanking allows)";
   };
   axis("center_x", c.askedX, c.appliedX);
   axis("center_y", c.askedY, c.appliedY);

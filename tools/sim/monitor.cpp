@@ -116,8 +116,7 @@ std::string centringHint(const char* option, const char* porch, const std::vecto
     if (!best || d < b || (d == b && std::abs(t.applied) < std::abs(best->applied))) best = &t;
   }
   if (!best || best->applied == applied) return "";
-  // The shift to give: the one applied, unless the driver turned it round.
-  const int shift = (best->applied < 0) == (best->asked < 0) || best->applied == 0 ? best->applied : best->asked;
+  const int shift = best->applied;  // asking for it applies it again
   char buf[256];
   if (std::fabs(best->backPorch - preferred) <= 0.5) {
     std::snprintf(buf, sizeof buf, "%s %d puts the %s at the monitor's %s", option, shift, porch,
