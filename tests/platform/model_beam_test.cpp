@@ -205,7 +205,8 @@ TEST(ModelTimedBeam, ClockSourceSetsTheRate) {
 }
 
 // The sets as the BIOS leaves them: both real cards hold 40h/1Bh/E1h in the
-// set SR38 addresses (25.06 MHz); the 28 MHz slot is programmed near 28.322.
+// set SR38 addresses (25.06 MHz, near 25.175); the 28 MHz slot is programmed
+// to 28.34 MHz, near 28.322.
 TEST(ModelTimedBeam, BiosClockSetsBehindTheStandardSelections) {
   struct Case {
     uint8_t misc;
@@ -228,8 +229,6 @@ TEST(ModelTimedBeam, BiosClockSetsBehindTheStandardSelections) {
     chip.setMisc(c.misc);
     EXPECT_DOUBLE_EQ(chip.timing().pixelClockMHz, c.mhz);
   }
-  EXPECT_NEAR(14.31818 * 28 / 2 / 8, 25.175, 0.15);
-  EXPECT_NEAR(14.31818 * 95 / 6 / 8, 28.322, 0.02);
 }
 
 TEST(ModelTimedBeam, NewTotalsTakeEffectOnTheRunningBeam) {

@@ -63,9 +63,8 @@ inline constexpr Bit<0> MISC_IO_COLOUR;          // 1: CRTC and Input Status 1 a
 // register sets 1 and 2 of its synthesizer (the BIOS programs them near
 // 25.175 and 28.322 MHz); 10 names no clock; 11 the internal VCLK, set 0.
 inline constexpr Field<3, 2> MISC_CLOCK_SELECT;
-inline constexpr unsigned CLOCK_SELECT_25MHZ = 0;
-inline constexpr unsigned CLOCK_SELECT_28MHZ = 1;
-inline constexpr unsigned CLOCK_SELECT_VCLK = 3;
+// The clock register set each selection runs from; -1 for none.
+inline constexpr int CLOCK_SET_OF_SELECT[4] = {1, 2, -1, 0};
 
 // ---------------------------------------------------------------- Input Status 1
 //   7:4   3       2:1   0
@@ -178,8 +177,6 @@ constexpr int clockSlot(uint8_t index) {
 inline constexpr int VCLK_POST_SCALER[8] = {1, 2, 3, 4, 0, 0, 6, 8};
 
 inline constexpr double REFERENCE_MHZ = 14.31818;
-// The clock register set each Misc Output clock selection runs from.
-inline constexpr int CLOCK_SET_OF_SELECT[4] = {1, 2, -1, 0};
 
 // ---------------------------------------------------------------- CRT controller
 inline constexpr uint8_t CR00_H_TOTAL = 0x00;        // total - 5, characters
