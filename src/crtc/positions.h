@@ -50,6 +50,14 @@ inline constexpr Slice VBLANK_START[] = {
     part(RegisterFile::Crtc, vga::CR09_MAX_SCAN_LINE, vga::CR09_VBLANK_START_B9, 9),
 };
 
+// The line counter, read-only: eleven bits, the low byte in CR1C and bits
+// 10:8 in CR1D (whose bit 4 is the character counter's bit 8). A read of CR20
+// latches both, so gathering them after it gives one and the same line.
+inline constexpr Slice LINE_COUNTER[] = {
+    sole(RegisterFile::Crtc, vga::CR1C_LINE_COUNTER_LOW, WHOLE_REGISTER, 0),
+    part(RegisterFile::Crtc, vga::CR1D_LINE_COUNTER_HIGH, vga::CR1D_LINE_COUNTER_HIGH_BITS, 8),
+};
+
 }  // namespace lowscan
 
 #endif

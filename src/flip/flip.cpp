@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "crtc/crtc.h"
+#include "crtc/positions.h"
 #include "hw/hw.h"
 #include "hw/vga.h"
 #include "modes/modes.h"
@@ -13,10 +14,7 @@
 extern "C" int SiS6326_GetCurrentScanLine(void) {
   using namespace lowscan;
   GetCrtcData(vga::CR20_LINE_COUNTER_LATCH);
-  const int low = GetCrtcData(vga::CR1C_LINE_COUNTER_LOW);
-  const uint32_t cr1d = static_cast<uint32_t>(GetCrtcData(vga::CR1D_LINE_COUNTER_HIGH));
-  const int high = static_cast<int>(vga::CR1D_LINE_COUNTER_HIGH_BITS.get(cr1d));
-  const int counter = low + 256 * high;  // 0..2047
+  const int counter = static_cast<int>(gather(LINE_COUNTER));  // 0..2047
   // Exact in 64 bits for any saved line; the low 32 bits are the result.
   return static_cast<int32_t>(static_cast<int64_t>(counter) - VSyncStartLine);
 }
