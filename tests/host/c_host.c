@@ -25,6 +25,7 @@ int main(void) {
     status = 1;
   } else {
     if (SiS6326_Flip(0, 0) != 0) status = 1;
+    if (SiS6326_SetCentre(8, 1) != 1) status = 1;
     (void)SiS6326_GetCurrentScanLine();
     resetSiS6326_15KHz();
   }
