@@ -354,6 +354,12 @@ TEST_F(LowmodeTest, EachErrorIsOneLineWithAHintAndWritesNothing) {
       {{"--profile", "f"}, "[profile f]\nmonitor = arcade_15\ntolerance = 5.5\n", EXIT_BAD_INPUT,
        "lowmode: " + ini + ":3: --tolerance: 5.5 is out of range (0 to 5); "},
       {{"--selector", "93"}, nullptr, EXIT_REFUSED, "lowmode: no mode fits the request; nothing was written"},
+      // good input the monitor cannot take: refused, not bad input
+      {{"--generate", "256x256", "--monitor", "arcade_15"}, nullptr, EXIT_REFUSED,
+       "lowmode: --generate: height 256 at 60.0000 Hz: needs a line rate of at least 16620.00 Hz"},
+      {{"--generate", "320x200@70.086", "--monitor", "arcade_15", "--exact-refresh"}, nullptr, EXIT_REFUSED,
+       "lowmode: --generate: refresh 70.0860 Hz: above the monitor's highest field rate 65.00 Hz; nothing was "
+       "written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

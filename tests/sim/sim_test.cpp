@@ -612,6 +612,20 @@ TEST(SimGenerate, ADoubledModeWritesDoubleScanAndTimingReadsItBack) {
   EXPECT_EQ(lineStarting(again.out, "Modeline"), line);
 }
 
+// lowscan.ini's [monitor] tolerance reaches the generator as --tolerance does:
+// 256 lines at 58.5 Hz need a line rate 0.03 % above arcade_15's.
+TEST(SimGenerate, TheConfigFilesToleranceReachesTheGenerator) {
+  TempDir dir;
+  const std::string ini = dir.file("lowscan.ini");
+  std::ofstream(ini) << "[monitor]\npreset = arcade_15\ntolerance = 1\n";
+  const Outcome withFile = runSim({"--generate", "256x256@58.5", "--config", ini});
+  ASSERT_EQ(withFile.status, 0) << withFile.err;
+  EXPECT_EQ(lineStarting(withFile.out, "  result "),
+            "  result         256x256 is near arcade_15: +0.028 % line rate, within the tolerance");
+  EXPECT_EQ(runSim({"--generate", "256x256@58.5", "--monitor", "arcade_15", "--tolerance", "1"}).out, withFile.out);
+  EXPECT_EQ(runSim({"--generate", "256x256@58.5", "--monitor", "arcade_15"}).status, 1);
+}
+
 // A request the monitor cannot take is good input refused: exit 1, the
 // reason, no usage line, nothing run.
 TEST(SimGenerate, WhatTheMonitorCannotTakeExitsOne) {

@@ -349,7 +349,8 @@ namespace {
 
 int Session::run(int argc, char** argv) {
   LowmodeRequest r = readLowmodeCommandLine(argc, argv, c_.where);
-  if (!r.error.empty() && r.refused) return fail(EXIT_REFUSED, r.error + "; nothing was written", "");
+  if (!r.error.empty() && r.refused)
+    return fail(EXIT_REFUSED, r.error + "; nothing was written", "Another size, refresh or --monitor may fit.");
   if (!r.error.empty()) return fail(EXIT_BAD_INPUT, r.error, r.hint.empty() ? HELP_HINT : r.hint);
   given_ = r.given;
   options_ = r.options;
