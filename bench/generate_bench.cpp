@@ -1,6 +1,8 @@
-// Modes of the user's own, without the chip: the synthesizer fit alone, a
-// mode built from a timing (one fit), and a mode generated for a game's size
-// and refresh (the tuning asks the fit for up to 9 x 3 clocks, then builds).
+// Modes of the user's own, without the chip: the synthesizer fit alone (a
+// bisection of the table of every clock it can choose), a mode built from a
+// timing (one fit), and a mode generated for a game's size and refresh (the
+// tuning asks the fit for a clock for each of up to 9 vertical totals and 3
+// horizontal ones, then builds).
 #include <benchmark/benchmark.h>
 
 #include "sis6326_monitor.h"

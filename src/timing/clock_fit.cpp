@@ -9,13 +9,14 @@
 // span those settings use (stage 1 about 31.9 to 114.5 MHz, stage 2 about
 // 57.8 to 229.1 MHz), derived here from the catalogue itself.
 //
-// The search is exhaustive in effect: for each denominator, divider,
-// postscaler and seqdivider the dot clock grows linearly with the numerator,
-// so the nearest numerator among those the stage limits allow is the one
-// just below or just above the exact quotient, clamped to the allowed run.
-// That visits 768 combinations instead of 98304 and finds the same nearest
-// clock; the tests hold it against the plain search over every setting.
-// Where several settings make that clock, the highest VCO wins (below).
+// Every setting inside that span is listed once, in a table built at the
+// first call and sorted by the dot clock it makes; a fit is a bisection of
+// the table for the two clocks either side of the request. Settings that make
+// exactly the same clock keep one entry: the one whose VCO runs highest
+// (below). Two clocks equally far from the request go to the one the plain
+// search meets first (denominator, divider, postscaler, seqdivider,
+// numerator, counting up). The tests hold the fit against the plain search
+// over every setting.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -123,6 +124,76 @@ bool HigherVco(const SiS6326Clock& a, const SiS6326Clock& b) {
   return int64_t(a.numerator) * b.denominator > int64_t(b.numerator) * a.denominator;
 }
 
+// One setting, packed: the numerator and denominator less one, the divider,
+// postscaler and seqdivider as indices into their lists. In this order the
+// packed value is the order the plain search meets settings in.
+struct Setting {
+  uint32_t packed;
+  static Setting of(int n, int d, int k, int p, int q) {
+    return {uint32_t((((d - 1) * 2 + k) * 6 + p) * 2 + q) << 7 | uint32_t(n - 1)};
+  }
+  int numerator() const { return int(packed & 0x7F) + 1; }
+  int seq() const { return int(packed >> 7) % 2; }
+  int post() const { return int(packed >> 8) % 6; }
+  int div() const { return int(packed >> 8) / 6 % 2; }
+  int denominator() const { return int(packed >> 8) / 12 + 1; }
+  SiS6326Clock clock(double mhz) const {
+    return {numerator(), denominator(), DIVIDERS[div()], POSTSCALERS[post()], SEQDIVIDERS[seq()], mhz};
+  }
+};
+
+struct Entry {
+  double mhz;
+  Setting setting;
+};
+
+// Room for every setting the registers can hold; the span keeps about a third.
+constexpr size_t MAX_SETTINGS = size_t(NUMERATOR_MAX) * DENOMINATOR_MAX * 2 * 6 * 2;
+
+// Every clock the fit can choose, ascending, each once.
+struct ClockTable {
+  Entry entry[MAX_SETTINGS];
+  size_t count = 0;
+};
+
+const ClockTable& Clocks() {
+  static ClockTable table;
+  static const bool built = [] {
+    const FitTables& f = Tables();
+    ClockTable& t = table;
+    for (int d = 1; d <= DENOMINATOR_MAX; ++d)
+      for (int k = 0; k < 2; ++k)
+        for (int n = f.first[d][k]; n <= f.last[d][k]; ++n)
+          for (int p = 0; p < 6; ++p)
+            for (int q = 0; q < 2; ++q)
+              t.entry[t.count++] = {ClockOf(n, d, DIVIDERS[k], POSTSCALERS[p], SEQDIVIDERS[q]),
+                                    Setting::of(n, d, k, p, q)};
+    std::sort(t.entry, t.entry + t.count, [](const Entry& a, const Entry& b) {
+      return a.mhz != b.mhz ? a.mhz < b.mhz : a.setting.packed < b.setting.packed;
+    });
+    // Settings of exactly the same clock lie side by side (their doubles an
+    // ulp apart at most, distinct clocks far more): one entry each, the
+    // highest VCO's, of equals the first met.
+    size_t kept = 0;
+    for (size_t i = 0; i < t.count; ++i) {
+      if (kept > 0) {
+        Entry& last = t.entry[kept - 1];
+        const SiS6326Clock a = last.setting.clock(last.mhz), b = t.entry[i].setting.clock(t.entry[i].mhz);
+        if (SameClock(a, b)) {
+          const bool replace = HigherVco(b, a) || (!HigherVco(a, b) && t.entry[i].setting.packed < last.setting.packed);
+          if (replace) last = t.entry[i];
+          continue;
+        }
+      }
+      t.entry[kept++] = t.entry[i];
+    }
+    t.count = kept;
+    return true;
+  }();
+  (void)built;
+  return table;
+}
+
 }  // namespace
 
 bool ClockSettingInFitRange(int numerator, int denominator, int divider, int postscaler, int seqdivider) {
@@ -151,33 +222,19 @@ extern "C" int SiS6326_FitClock(double mhz, SiS6326Clock* clock, char* error, si
     return Refuse(error, error_size, "pixel clock %.6f MHz: above the highest the synthesizer makes (%.6f MHz)",
                   mhz, f.highest);
 
-  SiS6326Clock best{};
-  double bestError = INFINITY;
-  for (int d = 1; d <= DENOMINATOR_MAX; ++d) {
-    for (int k = 0; k < 2; ++k) {
-      const int first = f.first[d][k];
-      const int last = f.last[d][k];
-      if (first > last) continue;
-      for (int post : POSTSCALERS) {
-        for (int seq : SEQDIVIDERS) {
-          const double perNumerator = ClockOf(1, d, DIVIDERS[k], post, seq);
-          const double exact = mhz / perNumerator;
-          const int below = static_cast<int>(std::clamp(std::floor(exact), double(first), double(last)));
-          const int above = std::min(below + 1, last);
-          for (int n : {below, above}) {
-            const SiS6326Clock candidate{n, d, DIVIDERS[k], post, seq, ClockOf(n, d, DIVIDERS[k], post, seq)};
-            const double e = std::fabs(candidate.mhz - mhz);
-            const bool better = bestError < INFINITY && SameClock(candidate, best) ? HigherVco(candidate, best)
-                                                                                   : e < bestError;
-            if (better) {
-              bestError = e;
-              best = candidate;
-            }
-          }
-        }
-      }
-    }
+  const ClockTable& t = Clocks();
+  // The first clock at or above the request, and the last below it.
+  const Entry* end = t.entry + t.count;
+  const Entry* above = std::lower_bound(t.entry, end, mhz, [](const Entry& e, double v) { return e.mhz < v; });
+  const Entry* pick = above;
+  if (above == end) {
+    pick = above - 1;
+  } else if (above != t.entry) {
+    const Entry* below = above - 1;
+    const double eBelow = mhz - below->mhz, eAbove = above->mhz - mhz;
+    if (eBelow < eAbove || (eBelow == eAbove && below->setting.packed < above->setting.packed)) pick = below;
   }
+  const SiS6326Clock best = pick->setting.clock(pick->mhz);
   *clock = best;
   return 1;
 }
