@@ -176,10 +176,6 @@ bool extendedRegistersLocked() { return driversChip().indexed(vga::SEQ_INDEX, si
 
 void lockExtendedRegisters() { SetSeqData(sis::SR05_LOCK, SR05_LOCKS); }
 
-uint8_t currentClockSet() {
-  return uint8_t(sis::SR38_CLOCK_REGISTER_SET.get(driversChip().indexed(vga::SEQ_INDEX, sis::SR38_CLOCK_SELECT)));
-}
-
 CardRegisters readCard() {
   CardRegisters card;
   ModelRegisters& regs = card.regs;

@@ -67,9 +67,6 @@ std::vector<RegisterRef> registersWritten(const std::vector<ModelEvent>& transcr
 bool extendedRegistersLocked();
 // Locks them again, as a chip found locked is left when nothing was set.
 void lockExtendedRegisters();
-// The clock register set SR38 selects now (a read).
-uint8_t currentClockSet();
-
 // Reads the registers from the chip on the installed platform, whose
 // extended registers must be unlocked. A clock register of a set other than
 // the selected one is read with its set selected, and SR38 is put back.
