@@ -459,6 +459,67 @@ TEST_F(LowmodeTest, AVesaModeFirstAndThePatternOnTheScreen) {
   EXPECT_EQ(f.at(32 + 20, 14), 0xFFFFFFu) << "the first bar";
 }
 
+// The chip, except that the PCI BIOS does not find it once, right after a
+// VESA mode set: a failure after the card has changed.
+class LostAfterVesa final : public Platform {
+ public:
+  explicit LostAfterVesa(Platform& chip) : chip_(chip) {}
+  void outportb(uint16_t port, uint8_t value) override { chip_.outportb(port, value); }
+  uint8_t inportb(uint16_t port) override { return chip_.inportb(port); }
+  int realModeInterrupt(int vector, RealModeRegs& regs) override {
+    if (vector == 0x1A && uint16_t(regs.eax) == 0xB102 && armed_) {
+      armed_ = false;
+      regs.eax = (regs.eax & 0xFFFF00FFu) | 0x8600;  // AH 86h: device not found
+      return 0;
+    }
+    if (vector == 0x10 && uint16_t(regs.eax) == 0x4F02) armed_ = true;
+    return chip_.realModeInterrupt(vector, regs);
+  }
+  bool maskInterrupts() override { return chip_.maskInterrupts(); }
+  void restoreInterrupts(bool enabled) override { chip_.restoreInterrupts(enabled); }
+  uint32_t mapDisplayMemory() override { return chip_.mapDisplayMemory(); }
+  uint32_t realModeBuffer(uint16_t& segment) override { return chip_.realModeBuffer(segment); }
+  bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override {
+    return chip_.writeRealModeBuffer(offset, data, size);
+  }
+  bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override {
+    return chip_.readRealModeBuffer(offset, data, size);
+  }
+
+ private:
+  Platform& chip_;
+  bool armed_ = false;
+};
+
+// Every way out leaves the screen as lowmode found it: without the chip the
+// VESA mode is never set, and a failure after it puts the mode saved back,
+// the BIOS mode of before included, and leaves no state file behind.
+TEST_F(LowmodeTest, AFailureLeavesTheScreenInTheBiosModeItWasIn) {
+  for (const bool chipThere : {false, true}) {
+    SCOPED_TRACE(chipThere ? "lost after the VESA mode set" : "no chip");
+    SiS6326Model::Config config = test::testConfig();
+    config.lock = SiS6326Model::Lock::Locked;
+    if (!chipThere) config.bios = SiS6326Model::Bios::NoDevice;
+    rebuild(config);
+    std::string why;
+    ASSERT_TRUE(setBiosMode(chip, 0x03, why)) << why;  // the DOS prompt
+    const test::RegisterFile before = registerFile(chip);
+    LostAfterVesa lost(chip);
+    setPlatform(&lost);
+    const Outcome o = lowmode({"--vbe", "101", "--pattern", "grid"});
+    setPlatform(&chip);
+    EXPECT_EQ(o.status, EXIT_REFUSED);
+    EXPECT_EQ(o.firstError(), chipThere ? "lowmode: the SiS 6326 did not unlock after the VESA mode set; no low "
+                                          "line-rate mode was set"
+                                        : "lowmode: no SiS 6326 found; nothing was set");
+    uint16_t mode = 0;
+    ASSERT_TRUE(currentBiosMode(chip, mode));
+    EXPECT_EQ(mode, 0x03);
+    EXPECT_EQ(differences(before, registerFile(chip)), "");
+    EXPECT_FALSE(stateSaved());
+  }
+}
+
 TEST_F(LowmodeTest, APatternOrVesaModeThatDoesNotExistWritesNothing) {
   struct Case {
     std::vector<std::string> words;

@@ -844,15 +844,20 @@ int Session::set() {
   if (!makeParentDirectories(path, why) || !writeFileAtomically(path, stateText(state), why))
     return refuse(EXIT_BAD_INPUT, "cannot save the mode to restore: " + why + "; nothing was set", "");
 
-  // The registers are saved: from here on the card changes.
+  // The registers are saved: from here on the card changes, and a failure
+  // puts the mode saved back (the BIOS mode of before first), so the screen
+  // is left as it was found.
+  auto putBack = [&](const std::string& line) {
+    fail(EXIT_REFUSED, line, "");
+    restore();
+    return EXIT_REFUSED;
+  };
   if (!options_.vbe.empty()) {
     if (!picture::setVesaMode(platform(), options_.vbe, vbeWhy))
-      return fail(EXIT_REFUSED, "--vbe: " + vbeWhy + "; no low line-rate mode was set",
-                  "'lowmode --restore' puts the saved mode back.");
+      return putBack("--vbe: " + vbeWhy + "; no low line-rate mode was set");
     // A BIOS may lock the extended registers again.
     if (detectSiS6326() != 1)
-      return fail(EXIT_REFUSED, "the SiS 6326 did not unlock after the VESA mode set; no low line-rate mode was set",
-                  "'lowmode --restore' puts the saved mode back.");
+      return putBack("the SiS 6326 did not unlock after the VESA mode set; no low line-rate mode was set");
   }
   applySettings(options_.host);
   // Over a mode of ours, the driver takes the host's layout from its last set.
@@ -863,9 +868,7 @@ int Session::set() {
   errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
   const int result = custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz();
   errorlog = nullptr;
-  if (result != 1)
-    return fail(EXIT_REFUSED, "the driver did not set " + name + " on the chip",
-                "'lowmode --restore' puts the saved mode back.");
+  if (result != 1) return putBack("the driver did not set " + name + " on the chip");
   state.layout = savedModeState();
   state.layout->sync = {};
   if (!writeFileAtomically(path, stateText(state), why))
