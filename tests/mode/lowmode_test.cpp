@@ -360,6 +360,12 @@ TEST_F(LowmodeTest, EachErrorIsOneLineWithAHintAndWritesNothing) {
       {{"--generate", "320x200@70.086", "--monitor", "arcade_15", "--exact-refresh"}, nullptr, EXIT_REFUSED,
        "lowmode: --generate: refresh 70.0860 Hz: above the monitor's highest field rate 65.00 Hz; nothing was "
        "written"},
+      {{"--list", "--size", "320x240"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: --list sets every catalogue mode itself; --size does not go with it"},
+      {{"--list", "--tolerance", "2"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: --tolerance needs --monitor (or a [monitor] in lowscan.ini)"},
+      {{"--check", "--pattern", "grid"}, nullptr, EXIT_BAD_INPUT,
+       "lowmode: --check writes nothing; --pattern does not go with it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -373,6 +379,69 @@ TEST_F(LowmodeTest, EachErrorIsOneLineWithAHintAndWritesNothing) {
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(chip.transcript().empty());
   }
+}
+
+// --check says what a set would do, with a set's exit status, and reaches
+// neither the chip nor the state file; the set then does just that.
+TEST_F(LowmodeTest, CheckJudgesAsTheSetWouldAndTouchesNoPort) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--size", "320x240", "--monitor", "arcade_15"},
+      {"--mode", "512x384", "--monitor", "arcade_15"},
+      {"--mode", "512x384", "--monitor", "arcade_15", "--force"},
+      {"--mode", "512x384"},
+      {"--size", "800x600"},
+      {"--vbe", "640x480x16", "--timing", OWN_TIMING, "--monitor", "arcade_15"},
+  };
+  for (const std::vector<std::string>& words : cases) {
+    SCOPED_TRACE(words[1]);
+    std::vector<std::string> checking = words;
+    checking.push_back("--check");
+    chip.clearTranscript();
+    const test::RegisterFile before = registerFile(chip);
+    const Outcome check = lowmode(checking);
+    EXPECT_TRUE(chip.transcript().empty()) << "not even a read reached the chip";
+    EXPECT_EQ(differences(before, registerFile(chip)), "");
+    EXPECT_FALSE(stateSaved());
+
+    const Outcome set = lowmode(words);
+    EXPECT_EQ(check.status, set.status);
+    EXPECT_EQ(check.err, set.err);
+    if (set.status == EXIT_SET) {
+      const std::string setLine = test::splitLines(set.out)[0];
+      ASSERT_THAT(setLine, StartsWith("lowmode: set "));
+      EXPECT_EQ(test::splitLines(check.out).back(),
+                "lowmode: would set " + setLine.substr(13) + "; nothing was written");
+      EXPECT_EQ(lowmode({"--restore"}).status, EXIT_SET);
+    }
+    // With a monitor the check shows each limit, as lowscan-sim does.
+    if (words.size() > 2 && words[2] == "--monitor") {
+      EXPECT_THAT(check.out, HasSubstr("\n  limit  "));
+    }
+  }
+}
+
+// The catalogue as lowscan-sim tabulates it, with the monitor of lowscan.ini
+// judging each mode, and every mode as a modeline.
+TEST_F(LowmodeTest, ListShowsEveryModeWithTheMonitorsVerdictAndTouchesNoPort) {
+  writeIni("[monitor]\npreset = arcade_15\n");
+  chip.clearTranscript();
+  const Outcome o = lowmode({"--list", "--modeline"});
+  EXPECT_EQ(o.status, EXIT_SET) << o.err;
+  EXPECT_TRUE(chip.transcript().empty());
+  const std::vector<std::string> lines = test::splitLines(o.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines[0], StartsWith("mode       class   size"));
+  EXPECT_THAT(lines[0], testing::EndsWith("arcade_15"));
+  EXPECT_THAT(o.out, HasSubstr("\n640x480i   15 kHz  640x480  yes "));
+  EXPECT_THAT(o.out, testing::ContainsRegex("\n400x304  .* out \\+1\\.8 % line rate"));
+  int modelines = 0;
+  for (const std::string& l : lines) modelines += l.rfind("Modeline \"", 0) == 0;
+  EXPECT_EQ(modelines, 30);
+
+  // A monitor no catalogue mode fits: exit 1, as lowscan-sim --list.
+  const Outcome none = lowmode({"--list", "--monitor", "arcade_31"});
+  EXPECT_EQ(none.status, EXIT_REFUSED);
+  EXPECT_THAT(none.out, HasSubstr("arcade_31"));
 }
 
 TEST_F(LowmodeTest, NoChipOrNoRoomForTheStateFileSetsNothing) {

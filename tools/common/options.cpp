@@ -143,7 +143,7 @@ void applyMode(const std::string& arg, ModeOptions& o) {
   if (!m) {
     const CatalogueMode* near = closestMode(name);
     fail("--mode: no catalogue mode is named '" + shown(arg) + "' (" +
-         (near ? "did you mean '" + near->name + "'? " : "") + "see lowscan-sim --list)");
+         (near ? "did you mean '" + near->name + "'? " : "") + "see --list)");
   }
   requestMode(*m, o.host);
 }

@@ -30,6 +30,7 @@
 #include "sim/monitor.h"
 #include "sim/echo.h"
 #include "sim/run.h"
+#include "sim/text.h"
 #include "sis6326.h"
 #include "sis6326_timing.h"
 
@@ -45,7 +46,10 @@ enum LowmodeOption : int {
   OPT_ADJUST,
   OPT_PREVIEW,
   OPT_RESIDENT,
-  OPT_CHIP
+  OPT_CHIP,
+  OPT_LIST,
+  OPT_CHECK,
+  OPT_MODELINE
 };
 
 constexpr OptionSpec OWN_OPTIONS[] = {
@@ -57,6 +61,9 @@ constexpr OptionSpec OWN_OPTIONS[] = {
     {"preview", OPT_PREVIEW, Argument::Required, false, nullptr},
     {"resident", OPT_RESIDENT, Argument::None, false, nullptr},
     {"chip", OPT_CHIP, Argument::Required, false, nullptr},
+    {"list", OPT_LIST, Argument::None, false, nullptr},
+    {"check", OPT_CHECK, Argument::None, false, nullptr},
+    {"modeline", OPT_MODELINE, Argument::None, false, nullptr},
 };
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
@@ -84,7 +91,7 @@ const char* helpText() {
          "  --selector N             raw frequency-class selector (two digits per class,\n"
          "                           15 24 31 35 93); the size comes from --display\n"
          "  --mode NAME              a catalogue mode by name (640x480i, 400x304, ...;\n"
-         "                           'lowscan-sim --list' shows them all)\n"
+         "                           'lowmode --list' shows them all)\n"
          "  --timing MODELINE        an X11 modeline of your own\n"
          "  --generate WxH[@HZ]      a mode generated for that size and refresh (default\n"
          "                           60 Hz) inside the --monitor range (default generic_15)\n"
@@ -136,6 +143,14 @@ const char* helpText() {
          "                           puts the chip back as it was\n"
          "  --preview FILE           with --adjust on the simulated chip: the picture the\n"
          "                           tube shows, as a PNG, after every step\n"
+         "Looking first (nothing reaches the chip):\n"
+         "  --check                  rehearse the mode set on the simulated chip and judge\n"
+         "                           it against the monitor, as a set would, then stop\n"
+         "  --list                   every catalogue mode with its timing and, with a\n"
+         "                           monitor, its verdict (takes --monitor, --tolerance,\n"
+         "                           --profile, --config and --modeline)\n"
+         "  --modeline               the mode as an X11 modeline too (with --list: every\n"
+         "                           mode)\n"
          "Other:\n"
          "  --resident               record the modes that [resident] in lowscan.ini maps\n"
          "                           to BIOS modes ('13 = 320x240', '101 = PROFILE') into\n"
@@ -158,7 +173,8 @@ const char* helpText() {
          "\n"
          "Exit status: 0 set; 1 refused by the monitor, or no mode fits, or a smaller\n"
          "mode than asked, or no chip; 2 bad input or a bad file (nothing is written\n"
-         "to the chip).\n";
+         "to the chip). --check exits as the set would, short of the chip; --list\n"
+         "exits 1 when no mode fits the monitor.\n";
 }
 
 std::string format(const char* fmt, double v) {
@@ -280,6 +296,7 @@ class Session {
   int save(const std::vector<Given>& merged);
   std::vector<Given> withAppliedCentring(const std::vector<Given>& merged);
   void reportCentring(const Centring& c);
+  int list();
   int set();
 };
 
@@ -290,6 +307,18 @@ class Session {
 bool residentOption(int id) {
   return id == OPT_RESIDENT || id == OPT_CONFIG || id == OPT_MONITOR || id == OPT_TOLERANCE || id == OPT_FORCE ||
          id == OPT_VERBOSE || id == OPT_CHIP;
+}
+
+// What --list takes besides itself: the monitor, where it comes from, and
+// the modelines.
+bool listOption(int id) {
+  return id == OPT_LIST || id == OPT_MONITOR || id == OPT_TOLERANCE || id == OPT_PROFILE || id == OPT_CONFIG ||
+         id == OPT_MODELINE;
+}
+
+// What --check cannot take: it writes nothing, to the chip or to a file.
+bool changesSomething(int id) {
+  return id == OPT_SAVE || id == OPT_ADJUST || id == OPT_PATTERN || id == OPT_PREVIEW;
 }
 
 std::string hexMode(uint16_t mode) {
@@ -319,6 +348,15 @@ LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings&
         if (!residentOption(g.spec->id))
           throw OptionFailure{"--resident takes its modes from [resident] in lowscan.ini; " + optionName(*g.spec) +
                               " does not go with it"};
+    if (given(OPT_LIST))
+      for (const Given& g : r.given)
+        if (!listOption(g.spec->id))
+          throw OptionFailure{"--list sets every catalogue mode itself; " + optionName(*g.spec) +
+                              " does not go with it"};
+    if (given(OPT_CHECK))
+      for (const Given& g : r.given)
+        if (changesSomething(g.spec->id))
+          throw OptionFailure{"--check writes nothing; " + optionName(*g.spec) + " does not go with it"};
     if (given(OPT_PROFILES) && r.given.size() > (given(OPT_CONFIG) ? 2u : 1u))
       throw OptionFailure{"--profiles only lists the profiles; it takes --config alone"};
     if (given(OPT_SAVE) && given(OPT_FORCE) && !given(OPT_ADJUST))
@@ -333,6 +371,11 @@ LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings&
     r.config = use.config;
     r.merged = use.merged;
     if (given(OPT_PROFILES)) return r;
+    if (given(OPT_LIST)) {
+      if (given(OPT_TOLERANCE) && !r.options.monitor)
+        throw OptionFailure{"--tolerance needs --monitor (or a [monitor] in lowscan.ini)"};
+      return r;
+    }
     checkModeRequest(r.merged);
     if (given(OPT_SAVE) && !given(OPT_ADJUST)) return r;
     if (given(OPT_TOLERANCE) && !r.options.monitor)
@@ -376,6 +419,10 @@ int Session::run(int argc, char** argv) {
       return fail(EXIT_BAD_INPUT, "--preview: cannot write '" + safeMessage(path) + "': " + why + "; nothing was set",
                   "");
   }
+
+  // Looking first needs no chip: both run on simulated chips of their own.
+  if (given(OPT_LIST)) return list();
+  if (given(OPT_CHECK)) return set();
 
   // Only from here is the chip needed.
   const ChipOpener open = c_.openChip ? c_.openChip : chipOpener();
@@ -754,6 +801,25 @@ int Session::save(const std::vector<Given>& merged) {
   return EXIT_SET;
 }
 
+// lowscan-sim's catalogue table, each mode set on a simulated chip of its own.
+int Session::list() {
+  const Monitor* monitor = options_.monitor ? &*options_.monitor : nullptr;
+  const CatalogueList list = listCatalogue(options_.host, monitor, options_.tolerancePercent);
+  printCatalogueList(c_.out, list, monitor, options_.tolerancePercent, given(OPT_MODELINE));
+  return list.passes(monitor) ? EXIT_SET : EXIT_REFUSED;
+}
+
+// "320x240 (15 kHz class), progressive: lines 15.781 kHz, fields 60.00 Hz,
+// hsync 3.49 us, vsync 2 lines (0.127 ms)"
+std::string describe(const Signal& signal, const std::string& name) {
+  const ModeIdentity id = identifyMode(signal);
+  const std::string cls = id.lineClass.empty() ? "" : " (" + id.lineClass + " class)";
+  return name + cls + ", " + (signal.chip.interlaced ? "interlaced" : "progressive") + ": lines " +
+         format("%.3f", signal.lineRateHz / 1000) + " kHz, fields " + format("%.2f", signal.fieldRateHz) +
+         " Hz, hsync " + format("%.2f", signal.pixelsToUs(signal.hSync)) + " us, vsync " +
+         std::to_string(signal.vSync) + " lines (" + format("%.3f", signal.linesToUs(signal.vSync) / 1000) + " ms)";
+}
+
 int Session::set() {
   const SiS6326Mode* custom = options_.customMode();
 
@@ -767,10 +833,26 @@ int Session::set() {
   const RunRecord run = runDriver(rehearsal, options_.host, 0, {}, nullptr, custom);
   if (!run.modeSet())
     return fail(EXIT_REFUSED, "no mode fits the request; nothing was written",
-                "'lowscan-sim --list' shows the catalogue's modes.");
+                "'lowmode --list' shows the catalogue's modes.");
   const Signal rehearsed = measureSignal(run.after);
-  const Verdict first = judge(run, rehearsed, signalName(rehearsed), custom != nullptr);
+  const std::string rehearsedName = signalName(rehearsed);
+  const Verdict first = judge(run, rehearsed, rehearsedName, custom != nullptr);
+  const bool checkOnly = given(OPT_CHECK);
+  if (checkOnly && monitor_)
+    printMonitorCheck(c_.out, *monitor_, checkMonitor(*monitor_, rehearsed, tolerance_), rehearsedName, tolerance_);
   if (first.refused) return fail(EXIT_REFUSED, first.refusal + "; nothing was written", first.hint);
+  auto printModeline = [&](const Signal& s) {
+    if (given(OPT_MODELINE)) std::fprintf(c_.out, "%s\n", modeline(modelineLabel(s), s).c_str());
+  };
+  // --check stops here, before the card is read: the verdict a set gives
+  // before it touches a port.
+  if (checkOnly) {
+    for (const std::string& w : first.warnings) std::fprintf(c_.err, "lowmode: warning: %s\n", w.c_str());
+    std::fprintf(c_.out, "lowmode: would set %s; %s; nothing was written\n",
+                 describe(rehearsed, rehearsedName).c_str(), first.text.c_str());
+    printModeline(rehearsed);
+    return EXIT_SET;
+  }
 
   // The real chip: found before any port is touched, its lock read as found,
   // then unlocked.
@@ -817,7 +899,7 @@ int Session::set() {
   const RunRecord onCard = runDriver(card, options_.host, 0, {}, nullptr, custom);
   if (!onCard.modeSet())
     return refuse(EXIT_REFUSED, "no mode fits the request; nothing was set",
-                  "'lowscan-sim --list' shows the catalogue's modes.");
+                  "'lowmode --list' shows the catalogue's modes.");
   note(registersWritten(onCard.transcript, clockSet));
   const Signal signal = measureSignal(onCard.after);
   const std::string name = signalName(signal);
@@ -874,17 +956,10 @@ int Session::set() {
   if (!writeFileAtomically(path, stateText(state), why))
     std::fprintf(c_.err, "lowmode: warning: the layout of the mode set was not saved: %s\n", why.c_str());
 
-  const ModeIdentity id = identifyMode(signal);
-  const std::string cls = id.lineClass.empty() ? "" : " (" + id.lineClass + " class)";
-  std::fprintf(c_.out,
-               "lowmode: set %s%s, %s: lines %s kHz, fields %s Hz, hsync %s us, vsync %d lines (%s ms); "
-               "%s\n",
-               name.c_str(), cls.c_str(), signal.chip.interlaced ? "interlaced" : "progressive",
-               format("%.3f", signal.lineRateHz / 1000).c_str(), format("%.2f", signal.fieldRateHz).c_str(),
-               format("%.2f", signal.pixelsToUs(signal.hSync)).c_str(), signal.vSync,
-               format("%.3f", signal.linesToUs(signal.vSync) / 1000).c_str(), verdict.c_str());
+  std::fprintf(c_.out, "lowmode: set %s; %s\n", describe(signal, name).c_str(), verdict.c_str());
   reportCentring(centring);
   std::fprintf(c_.out, "lowmode: the old mode is saved in %s; 'lowmode --restore' puts it back\n", path.c_str());
+  printModeline(signal);
   if (options_.pattern) drawPattern();
   if (given(OPT_ADJUST)) return adjust();
   return EXIT_SET;
@@ -912,7 +987,7 @@ Session::Verdict Session::judge(const RunRecord& run, const Signal& signal, cons
       v.refused = true;
       v.refusal = "refused: asked for " + asked + "; no mode of that size, so the driver would set " + name +
                   ", which is smaller";
-      v.hint = "'lowscan-sim --list' shows the catalogue's modes; --force sets " + name + " anyway.";
+      v.hint = "'lowmode --list' shows the catalogue's modes; --force sets " + name + " anyway.";
       return v;
     }
     Verdict v = judgeMonitor(monitor, tolerance, signal, name);

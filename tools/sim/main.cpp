@@ -146,32 +146,10 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const OutputFile* pngOut,
 }
 
 int runList(const Options& o, const ModelRegisters* dump) {
-  std::vector<ListRow> rows;
-  bool allSet = true, anyFits = false;
-  for (const CatalogueMode& mode : catalogueModes()) {
-    HostSettings host = o.host;
-    requestMode(mode, host);
-    SiS6326Model chip = startChip(false, dump);
-    const RunRecord run = runDriver(chip, host, 0, {}, nullptr);
-    ListRow row;
-    row.name = mode.name;
-    row.set = run.modeSet();
-    row.signal = measureSignal(run.after);
-    if (o.monitor) {
-      row.checked = true;
-      row.check = checkMonitor(*o.monitor, row.signal, o.tolerancePercent);
-      anyFits = anyFits || (row.set && row.check.fits());
-    }
-    allSet = allSet && row.set;
-    rows.push_back(row);
-  }
-  printCatalogueTable(stdout, rows, o.monitor ? &*o.monitor : nullptr, o.tolerancePercent);
-  if (o.modeline) {
-    printf("\n");
-    for (const ListRow& r : rows)
-      if (r.set) printf("%s\n", modeline(modelineLabel(r.signal), r.signal).c_str());
-  }
-  return allSet && (!o.monitor || anyFits) ? 0 : EXIT_FAILED_CHECK;
+  const Monitor* monitor = o.monitor ? &*o.monitor : nullptr;
+  const CatalogueList list = listCatalogue(o.host, monitor, o.tolerancePercent, dump);
+  printCatalogueList(stdout, list, monitor, o.tolerancePercent, o.modeline);
+  return list.passes(monitor) ? 0 : EXIT_FAILED_CHECK;
 }
 
 // --table FILE --bios-mode N: the entry replayed as LOWTSR replays it, on a

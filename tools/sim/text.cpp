@@ -398,4 +398,37 @@ void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const Moni
                  "tolerance of %g%%\n", tolerancePercent);
 }
 
+CatalogueList listCatalogue(const HostSettings& host, const Monitor* monitor, double tolerancePercent,
+                            const ModelRegisters* dump) {
+  CatalogueList list;
+  for (const CatalogueMode& mode : catalogueModes()) {
+    HostSettings asked = host;
+    requestMode(mode, asked);
+    SiS6326Model chip(chipConfig(false));
+    if (dump) chip.load(*dump);
+    const RunRecord run = runDriver(chip, asked, 0, {}, nullptr);
+    ListRow row;
+    row.name = mode.name;
+    row.set = run.modeSet();
+    row.signal = measureSignal(run.after);
+    if (monitor) {
+      row.checked = true;
+      row.check = checkMonitor(*monitor, row.signal, tolerancePercent);
+      list.anyFits = list.anyFits || (row.set && row.check.fits());
+    }
+    list.allSet = list.allSet && row.set;
+    list.rows.push_back(row);
+  }
+  return list;
+}
+
+void printCatalogueList(FILE* out, const CatalogueList& list, const Monitor* monitor, double tolerancePercent,
+                        bool modelines) {
+  printCatalogueTable(out, list.rows, monitor, tolerancePercent);
+  if (!modelines) return;
+  fprintf(out, "\n");
+  for (const ListRow& r : list.rows)
+    if (r.set) fprintf(out, "%s\n", modeline(modelineLabel(r.signal), r.signal).c_str());
+}
+
 }  // namespace lowscan::tool

@@ -53,6 +53,21 @@ struct ListRow {
 void printCatalogueTable(FILE* out, const std::vector<ListRow>& rows, const Monitor* monitor,
                          double tolerancePercent);
 
+// Every catalogue mode set in turn with the host's settings, each on a chip
+// of its own (at power-on, or as a dump found a card), measured and, with a
+// monitor, judged.
+struct CatalogueList {
+  std::vector<ListRow> rows;
+  bool allSet = true;    // the driver set every mode
+  bool anyFits = false;  // with a monitor: some mode set fits it
+  bool passes(const Monitor* monitor) const { return allSet && (!monitor || anyFits); }
+};
+CatalogueList listCatalogue(const HostSettings& host, const Monitor* monitor, double tolerancePercent,
+                            const ModelRegisters* dump = nullptr);
+// The table; with modelines, then a blank line and every mode set as a modeline.
+void printCatalogueList(FILE* out, const CatalogueList& list, const Monitor* monitor, double tolerancePercent,
+                        bool modelines);
+
 }  // namespace lowscan::tool
 
 #endif
