@@ -124,6 +124,10 @@ TEST_F(FilesTest, AWriteReplacesOnlyARegularFileAndKeepsLinks) {
   struct stat st {};
   ASSERT_EQ(stat(at("old.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u) << "a file replaced keeps its permissions";
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_EQ(stat(at("new.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << "a new file as the user's file mask makes it";
 }
 
 // A file-size limit makes the write fail the way a full disk does, partway:

@@ -146,13 +146,17 @@ std::string replaceFile(const std::string& target, const std::string& data) {
   int fd = -1;
   for (int i = 0; i < TEMPORARY_TRIES && fd < 0; ++i) {
     temp = temporaryPathFor(target, nextSerial());
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | CLOSE_ON_EXEC | NO_TERMINAL | BINARY, 0666);
+    // Private until it has its permissions: no one else can open it meanwhile.
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | CLOSE_ON_EXEC | NO_TERMINAL | BINARY, 0600);
     if (fd < 0 && errno != EEXIST) return std::strerror(errno);
   }
   if (fd < 0) return std::strerror(EEXIST);
-  // A file replaced keeps its permissions (a private file stays private).
+  // A file replaced keeps its permissions (a private file stays private); a
+  // new one gets what the user's file mask leaves.
+  const mode_t mask = umask(0);
+  umask(mask);
   std::string why;
-  if (replacing && fchmod(fd, old.st_mode & 07777) != 0) why = std::strerror(errno);
+  if (fchmod(fd, replacing ? old.st_mode & 07777 : 0666 & ~mask) != 0) why = std::strerror(errno);
   // Every step is checked: a short write, the sync to the disk (where a full
   // disk may show only then) and the close.
   if (why.empty()) why = writeAll(fd, data);

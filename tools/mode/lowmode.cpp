@@ -364,7 +364,7 @@ LowmodeRequest readLowmodeCommandLine(int argc, char** argv, const Surroundings&
     if (given(OPT_PREVIEW) && !given(OPT_ADJUST)) throw OptionFailure{"--preview needs --adjust"};
     ConfigUse use;
     if (!useConfig(where, r.given, r.options, use, given(OPT_SAVE))) {
-      r.error = use.error;
+      r.error = safeMessage(use.error);
       r.hint = use.hint;
       return r;
     }
