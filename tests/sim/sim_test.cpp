@@ -785,7 +785,7 @@ TEST(SimMonitorReport, HintsComeFromTheNumbers) {
   const Outcome centred = runSim({"--mode", "640x480i", "--monitor", "generic_15", "--center-y", "-2"});
   EXPECT_THAT(centred.out, Not(HasSubstr("--center-y")));
   EXPECT_THAT(centred.out, HasSubstr("  hint           line rate 0.195 % above 15750.00 Hz, within the 1 % tolerance "
-                                     "(--tolerance 0 makes it out)\n"));
+                                     "(it needs 0.2; --tolerance 0 makes it out)\n"));
   // Lines are the size: no tolerance and no generated mode brings them in.
   const std::string size = monitorSection(runSim({"--mode", "400x304", "--monitor", "arcade_15"}).out);
   EXPECT_THAT(size, HasSubstr("  hint           active lines: 16 more than the 288 progressive lines the monitor "

@@ -86,11 +86,13 @@ std::string rateHint(const char* what, const SiS6326LimitResult& l, double toler
                 l.distance > 0 ? "above" : "below",
                 hz(l.bound).c_str());
   std::string hint = buf;
+  // The least tolerance, in tenths of a per cent, that takes it.
+  const double needed = std::ceil(pct * 10) / 10;
   if (l.verdict == SIS6326_VERDICT_NEAR) {
-    hint += ", within the " + format("%g", tolerancePercent) + " % tolerance (--tolerance 0 makes it out)";
-  } else {
-    const double needed = std::ceil(pct * 10) / 10;
-    if (needed <= MAX_SUGGESTED_TOLERANCE) hint += "; --tolerance " + format("%g", needed) + " takes it";
+    hint += ", within the " + format("%g", tolerancePercent) + " % tolerance (it needs " + format("%g", needed) +
+            "; --tolerance 0 makes it out)";
+  } else if (needed <= MAX_SUGGESTED_TOLERANCE) {
+    hint += "; --tolerance " + format("%g", needed) + " takes it";
   }
   return hint;
 }
