@@ -195,7 +195,12 @@ typedef struct SiS6326Generated {
   int width, height;           /* the mode's visible size; height per frame (a doubled
                                   mode: the picture's lines, half the tube's) */
   int picture_width, picture_height; /* the request (rotated when asked); cropped or
-                                  letterboxed into width x height */
+                                  letterboxed into width x height: a host sets
+                                  gfx_display_columns and gfx_display_lines to
+                                  them, so that the mode set centres the picture
+                                  (a letterbox's border above it is the display
+                                  memory before it: the picture at least that many
+                                  lines in, by gfx_yoffset) */
   double refresh_requested;    /* Hz, field rate */
   double refresh_target;       /* Hz: the request, or the monitor's nearest field rate */
   double refresh;              /* Hz, achieved */

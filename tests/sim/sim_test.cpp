@@ -626,6 +626,16 @@ TEST(SimGenerate, TheConfigFilesToleranceReachesTheGenerator) {
   EXPECT_EQ(runSim({"--generate", "256x256@58.5", "--monitor", "arcade_15"}).status, 1);
 }
 
+// A cropped picture is centred in the mode by its own size: 296 lines in 288
+// start 4 lines in, 4 lost above and 4 below as the note says.
+TEST(SimGenerate, ACroppedPictureIsCentred) {
+  const Outcome o = runSim({"--generate", "320x296@50", "--monitor", "arcade_15", "--fallback", "crop"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_THAT(generatedSection(o.out), HasSubstr("; 4 lines lost above and 4 below\n"));
+  EXPECT_EQ(lineStarting(o.out, "  start address "),
+            "  start address  0x00000a00, moved from the host's 0x00000000 by 4 lines and 0 pixels");
+}
+
 // A request the monitor cannot take is good input refused: exit 1, the
 // reason, no usage line, nothing run.
 TEST(SimGenerate, WhatTheMonitorCannotTakeExitsOne) {

@@ -485,6 +485,12 @@ void finishModeOptions(ModeOptions& o, const std::vector<Given>&) {
   if (!SiS6326_GenerateModeForMonitor(g.request.width, g.request.height, g.request.refresh, &o.monitor->ranges,
                                       &options, &g.mode, why, sizeof why))
     throw OptionFailure{std::string("--generate: ") + why, true};
+  // A cropped or letterboxed picture is centred in the mode by its own size.
+  if ((g.mode.compromises & (SIS6326_GENERATED_CROPPED | SIS6326_GENERATED_LETTERBOXED)) &&
+      o.host.displayColumns == 0 && o.host.displayLines == 0) {
+    o.host.displayColumns = g.mode.picture_width;
+    o.host.displayLines = g.mode.picture_height;
+  }
   o.generated = g;
 }
 

@@ -104,7 +104,9 @@ int runOnce(const Options& o, const SvgOutput* svgOut, const OutputFile* pngOut,
 
   // A mode smaller than asked for, or one that cuts the host's picture, is
   // not what the host wanted, however well it fits the monitor.
-  bool failed = (!run.reportOnly && !run.modeSet()) || smallerThanAsked(run, signal) || placement.cut();
+  // A generated mode that crops the picture says so as its compromise.
+  const bool cropped = o.generated && (o.generated->mode.compromises & SIS6326_GENERATED_CROPPED);
+  bool failed = (!run.reportOnly && !run.modeSet()) || smallerThanAsked(run, signal) || (placement.cut() && !cropped);
   std::optional<MonitorCheck> check;
   if (o.monitor) {
     check = checkMonitor(*o.monitor, signal, o.tolerancePercent, &centring);
