@@ -1,8 +1,8 @@
 // Recording the driver's mode set after a BIOS mode set, and replaying the
 // table on a second chip after the same BIOS mode set, as LOWTSR does: the
 // second chip must end up exactly as the driver left the first. The chip's
-// BIOS serves the VESA modes; mode 13h, which it does not serve, comes from
-// the stand-in in fixture/.
+// BIOS serves the VESA modes; mode 13h comes from another BIOS, the one in
+// fixture/, which writes it through the bus and leaves the enhanced mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
