@@ -4,7 +4,7 @@
 # without LOWTSR (REGS0, PROMPT0, TICKS0) and with it loaded by /F with a
 # table for 13h, 101h and the 15 kHz prompt (REGS1, PROMPT1, TICKS1):
 # - every register and the flags as the BIOS alone gives them, interrupts on;
-# - the prompt's 8-line cell, 200 lines and BIOS data area after the mode set
+# - the prompt's 8-line cell, 200 lines, BIOS data area and ROM 8x8 font after the mode set
 #   and after each font load;
 # - the BIOS tick counter still running after mode sets (the ticks counted
 #   over 100 sets against the CMOS clock are printed, not judged);
@@ -43,7 +43,7 @@ endif()
 # The 15 kHz prompt after the mode set and after every font load.
 lines_of(PROMPT0 text_mode)
 lines_of(PROMPT1 prompt)
-set(prompt_shape "CELL=8 LINES=200 ROWS=25 HEIGHT=8")
+set(prompt_shape "CELL=8 LINES=200 ROWS=25 HEIGHT=8 FONT=8x8")
 list(GET text_mode 0 first)
 if(first MATCHES "${prompt_shape}")
   fail("PROMPT0: the BIOS's own mode 03h already shows the prompt: ${first}")
