@@ -6,6 +6,8 @@
 #ifndef LOWSCAN_CLOCK_CLOCK_H
 #define LOWSCAN_CLOCK_CLOCK_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace lowscan {
@@ -37,10 +39,59 @@ struct ClockInfo {
   double mhz;            // CalcCLK
 };
 
-// Post-scaler register bits (high bit, two-bit code) to divisor.
-extern const int32_t post_scale_table[8];
-// Post-scaler divisor 0..8 to the two-bit code of SR2B bits 6:5.
-extern const uint8_t PostScalarTable[9];
+// The post-scaler, written once: its register bits, the high bit (SR13 bit 6
+// for the video clock, bit 7 for the memory clock) and the two-bit code
+// (SR2B or SR29 bits 6:5), to the divisor, indexed by high x 4 + code.
+// Entries 4 and 5 name no divisor. Readback, programming and the clock fit
+// all take the post-scaler from here.
+inline constexpr int32_t post_scale_table[8] = {1, 2, 3, 4, 0, 0, 6, 8};
+inline constexpr int POST_SCALE_CODES = 4;  // two bits of code for each high bit
+
+namespace postscaler_detail {
+constexpr std::array<uint8_t, 9> codes() {
+  std::array<uint8_t, 9> code{};
+  for (int i = 0; i < 8; ++i)
+    if (post_scale_table[i] != 0) code[std::size_t(post_scale_table[i])] = uint8_t(i % POST_SCALE_CODES);
+  return code;
+}
+constexpr std::array<int, 6> divisors() {
+  std::array<int, 6> d{};
+  std::size_t n = 0;
+  for (int32_t v : post_scale_table)
+    if (v != 0) d[n++] = int(v);
+  return d;
+}
+}  // namespace postscaler_detail
+
+// The inverse, divisor 0..8 to the two-bit code; divisors no entry names
+// (0, 5, 7) encode as 0.
+inline constexpr std::array<uint8_t, 9> PostScalarTable = postscaler_detail::codes();
+// The divisors the post-scaler has, in the table's order: 1, 2, 3, 4, 6, 8.
+inline constexpr std::array<int, 6> POST_SCALER_DIVISORS = postscaler_detail::divisors();
+
+// Whether a divisor needs the high bit: it sits in the table's upper half
+// (whose holes name no divisor, so 0 does not).
+constexpr bool PostScalerHighBit(int divisor) {
+  if (divisor == 0) return false;
+  for (int i = POST_SCALE_CODES; i < 8; ++i)
+    if (post_scale_table[i] == divisor) return true;
+  return false;
+}
+
+// The two directions agree: every divisor the table names goes back to its
+// own entry, and every entry a divisor encodes to names that divisor.
+constexpr bool PostScalerTablesAreInverse() {
+  for (int i = 0; i < 8; ++i) {
+    const int d = int(post_scale_table[i]);
+    if (d == 0) continue;
+    if (int(PostScalerHighBit(d)) * POST_SCALE_CODES + PostScalarTable[std::size_t(d)] != i) return false;
+  }
+  for (int d : POST_SCALER_DIVISORS)
+    if (post_scale_table[int(PostScalerHighBit(d)) * POST_SCALE_CODES + PostScalarTable[std::size_t(d)]] != d)
+      return false;
+  return true;
+}
+static_assert(PostScalerTablesAreInverse());
 
 // Readback
 double CalcCLK(const ClockInfo* info);

@@ -10,10 +10,6 @@
 
 namespace lowscan {
 
-// Indexed by the divisor; 0, 5 and 7 name no divisor and encode as 0. Divisors
-// 6 and 8 reuse codes 2 and 3 with SR13 bit 6 set.
-const uint8_t PostScalarTable[9] = {0, 0, 1, 2, 3, 0, 2, 0, 3};
-
 namespace {
 
 // The synthesizer needs time to lock after SR2B is written. The wait is a
@@ -24,10 +20,8 @@ constexpr int SETTLE_READS_PER_PASS = 8;
 // Divisors past the table have no encoding; they fall back to code 0 like the
 // table's own holes rather than reading beyond it.
 uint8_t postScalerCode(uint8_t postscaler) {
-  return postscaler < sizeof PostScalarTable ? PostScalarTable[postscaler] : 0;
+  return postscaler < PostScalarTable.size() ? PostScalarTable[postscaler] : 0;
 }
-
-bool postScalerHighBit(uint8_t postscaler) { return postscaler == 6 || postscaler == 8; }
 
 }  // namespace
 
@@ -62,7 +56,7 @@ void ProgramInternalClock(uint8_t denominator, uint8_t postscaler, uint8_t divid
                  sis::SR2A_VCLK_NUMERATOR_M1.prep(static_cast<uint8_t>(numerator - 1)));
 
   const int sr13 = GetExtData(sis::SR13_EXT_CLOCK);
-  SetExtData(sis::SR13_EXT_CLOCK, sis::SR13_VCLK_POST_HIGH.put(sr13, postScalerHighBit(postscaler)));
+  SetExtData(sis::SR13_EXT_CLOCK, sis::SR13_VCLK_POST_HIGH.put(sr13, PostScalerHighBit(postscaler)));
 
   // Bit 7 is written 0.
   SetExtData(sis::SR2B_VCLK_DENOMINATOR,

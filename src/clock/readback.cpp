@@ -10,17 +10,15 @@
 
 namespace lowscan {
 
-// Indexed by (post-scaler high bit) x 4 + (two-bit code). Entries 4 and 5
-// name no divisor.
-const int32_t post_scale_table[8] = {1, 2, 3, 4, 0, 0, 6, 8};
-
 namespace {
 
 // Misc Output bits 3:2 to the clock selection code; 10 names no source.
 constexpr uint8_t CLOCK_SOURCE_OF_MISC[4] = {CLOCK_FIXED_25, CLOCK_FIXED_28, CLOCK_UNKNOWN, CLOCK_INTERNAL};
 static_assert(CLOCK_SOURCE_OF_MISC[vga::MISC_CLOCK_SELECT_INTERNAL] == CLOCK_INTERNAL);
 
-uint32_t postScaler(uint32_t highBit, uint32_t code) { return post_scale_table[highBit * 4 + code]; }
+uint32_t postScaler(uint32_t highBit, uint32_t code) {
+  return uint32_t(post_scale_table[highBit * POST_SCALE_CODES + code]);
+}
 
 }  // namespace
 

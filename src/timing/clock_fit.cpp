@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "clock/clock.h"
 #include "hw/sis.h"
@@ -40,7 +41,7 @@ namespace {
 constexpr int NUMERATOR_MAX = int(sis::SR2A_VCLK_NUMERATOR_M1.max) + 1;
 constexpr int DENOMINATOR_MAX = int(sis::SR2B_VCLK_DENOMINATOR_M1.max) + 1;
 constexpr int DIVIDERS[] = {1, 2};
-constexpr int POSTSCALERS[] = {1, 2, 3, 4, 6, 8};
+constexpr auto& POSTSCALERS = POST_SCALER_DIVISORS;
 constexpr int SEQDIVIDERS[] = {1, 2};
 
 double Stage1(int numerator, int denominator) { return ClockOf(numerator, denominator, 1, 1, 1); }
@@ -99,8 +100,8 @@ const FitTables& Tables() {
   return tables;
 }
 
-template <size_t N>
-bool OneOf(int value, const int (&list)[N]) { return std::find(list, list + N, value) != list + N; }
+template <typename List>
+bool OneOf(int value, const List& list) { return std::find(std::begin(list), std::end(list), value) != std::end(list); }
 
 // Whether two settings make the same clock, exactly: the dot clock is the
 // crystal times numerator x divider / (denominator x postscaler x seqdivider),
