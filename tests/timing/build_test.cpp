@@ -75,6 +75,10 @@ TEST(BuildMode, AchievedTimingIsOnTheCharacterGridAndInWholeFieldLines) {
        Progressive(0, 304, 312, 344, 384, 224, 232, 235, 262)},
       {"a sync narrower than a character keeps one", Progressive(6.0, 320, 336, 338, 400, 224, 232, 235, 262),
        Progressive(0, 320, 336, 344, 400, 224, 232, 235, 262)},
+      {"a display end between characters goes up to the next: no column is lost",
+       Progressive(6.0, 402, 410, 440, 480, 224, 232, 235, 262), Progressive(0, 408, 408, 440, 480, 224, 232, 235, 262)},
+      {"doubled: the picture's lines, as the modeline counts them", {12.6, 320, 336, 384, 400, 240, 245, 246, 262, 0, 1, 1, 1},
+       {0, 320, 336, 384, 400, 240, 245, 246, 262, 0, 1, 1, 1}},
       // The total as an X server halves it: 525 is 262 lines a field, written back as 2 x 262 + 1.
       {"interlaced: fields of half the lines, the total 2N + 1",
        {12.5, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1, 0}, {0, 640, 664, 720, 800, 480, 488, 494, 525, 1, 0, 1, 0}},
@@ -119,7 +123,12 @@ TEST(BuildMode, AchievedTimingIsOnTheCharacterGridAndInWholeFieldLines) {
     EXPECT_EQ(r.height, e.v_display);
     EXPECT_EQ(r.hskew, 0);
     EXPECT_NEAR(r.hfreq, fit.mhz * 1000 / e.h_total, 1e-9);
-    EXPECT_NEAR(r.vfreq, fit.mhz * 1e6 / e.h_total / (e.v_total / (e.interlace ? 2 : 1)), 1e-9);
+    EXPECT_NEAR(r.vfreq, fit.mhz * 1e6 / e.h_total / (e.v_total / (e.interlace ? 2 : 1)) / (e.doublescan ? 2 : 1),
+                1e-9);
+    // A doubled scan: CR09 bit 7, the CRTC counting the tube's lines.
+    EXPECT_EQ(a.doublescan, e.doublescan);
+    EXPECT_EQ(m.crtc[9].index, 0x09);
+    EXPECT_EQ((m.crtc[9].value & 0x80) != 0, e.doublescan != 0);
   }
 }
 
