@@ -288,7 +288,8 @@ const char* helpText() {
          "\n"
          "Exit status: 0 done; 1 the signal is out of the monitor's range, the mode set\n"
          "is smaller than asked for or cuts the host's picture, or no mode fits the\n"
-         "request (with --list: no mode fits the monitor);\n"
+         "request (with --list: no mode fits the monitor; with --generate: the monitor\n"
+         "takes no mode of that request, nothing is run);\n"
          "2 bad input, or a timing the chip cannot make (nothing is run).\n";
 }
 
