@@ -231,6 +231,19 @@ TEST_F(FilesTest, SavesAtOnceLoseNoProfile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"lowscan.ini"}) << "no lock or temporary file left";
 }
 
+// A link planted where the lock file goes is not followed: the save is
+// refused and nothing is made where the link points.
+TEST_F(FilesTest, ALinkPlantedAtTheLockIsNotFollowed) {
+  const std::string ini = at("lowscan.ini");
+  put(ini, "; mine\n");
+  ASSERT_EQ(symlink(at("made").c_str(), lockPathFor(ini).c_str()), 0);
+  std::string error;
+  EXPECT_FALSE(saveProfile(ini, "p", {{"mode", "400x304", 0}}, [](auto&, auto&) { return std::string(); }, error));
+  EXPECT_EQ(error, "cannot lock '" + ini + "': " + std::strerror(ELOOP));
+  EXPECT_EQ(slurp(ini), "; mine\n");
+  EXPECT_NE(access(at("made").c_str(), F_OK), 0);
+}
+
 TEST_F(FilesTest, ANewProfileCreatesTheFileAndItsDirectories) {
   const std::string path = dir + "/xdg/lowscan/lowscan.ini";
   std::string error;

@@ -30,6 +30,11 @@ constexpr int BINARY = O_BINARY;  // DOS: no CR LF translation
 #else
 constexpr int BINARY = 0;
 #endif
+#ifdef O_NOFOLLOW
+constexpr int NO_LINK = O_NOFOLLOW;
+#else
+constexpr int NO_LINK = 0;
+#endif
 
 // Links followed before a path is taken for a loop, as the kernel counts them.
 constexpr int MAX_LINKS = 40;
@@ -262,7 +267,8 @@ std::string FileLock::take(const std::string& path) {
   return "";
 #else
   for (;;) {
-    const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | CLOSE_ON_EXEC | NO_TERMINAL, 0600);
+    // A link planted at the lock's name is not followed.
+    const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | CLOSE_ON_EXEC | NO_TERMINAL | NO_LINK, 0600);
     if (fd < 0) return quoted("cannot lock", path, std::strerror(errno));
     struct flock whole {};
     whole.l_type = F_WRLCK;
