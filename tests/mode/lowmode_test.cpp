@@ -420,6 +420,31 @@ TEST_F(LowmodeTest, CheckJudgesAsTheSetWouldAndTouchesNoPort) {
   }
 }
 
+// A generated mode's compromises are said by the set and by the check, as
+// lowscan-sim says them: a refresh the monitor cannot take, lines cropped.
+TEST_F(LowmodeTest, AGeneratedModeSaysWhatItGaveUp) {
+  const struct {
+    std::vector<std::string> words;
+    const char* compromise;
+  } cases[] = {
+      {{"--generate", "320x200@70.086", "--monitor", "arcade_15"},
+       "lowmode: compromise: refresh 65.0000 Hz instead of 70.0860 Hz: the monitor's highest field rate\n"},
+      {{"--generate", "320x296@50", "--monitor", "arcade_15", "--fallback", "crop"},
+       "lowmode: compromise: cropped to 288 lines: 296 are more than the progressive maximum 288 and fewer "
+       "than the interlaced minimum 448; 4 lines lost above and 4 below\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[1]);
+    std::vector<std::string> checking = c.words;
+    checking.push_back("--check");
+    EXPECT_THAT(lowmode(checking).out, HasSubstr(c.compromise));
+    const Outcome set = lowmode(c.words);
+    EXPECT_EQ(set.status, EXIT_SET);
+    EXPECT_THAT(set.out, HasSubstr(c.compromise));
+    EXPECT_EQ(lowmode({"--restore"}).status, EXIT_SET);
+  }
+}
+
 // The catalogue as lowscan-sim tabulates it, with the monitor of lowscan.ini
 // judging each mode, and every mode as a modeline.
 TEST_F(LowmodeTest, ListShowsEveryModeWithTheMonitorsVerdictAndTouchesNoPort) {

@@ -791,6 +791,11 @@ TEST(SimMonitorReport, HintsComeFromTheNumbers) {
   const Outcome ntsc = runSim({"--mode", "640x480i", "--monitor", "ntsc"});
   EXPECT_THAT(ntsc.out, HasSubstr("  hint           --center-x 16 brings the h back porch nearest the monitor's "
                                   "4.700 us (to 4.436 us; the nearest in the chip's steps of 8 pixels)\n"));
+  // A single line rate no clock meets exactly: no mode generated for it
+  // would fit either, so none is promised.
+  const Outcome point = runSim({"--generate", "320x256@50", "--monitor", "pal", "--tolerance", "0"});
+  EXPECT_THAT(point.out, HasSubstr("  hint           line rate "));
+  EXPECT_THAT(point.out, Not(HasSubstr("makes a mode of this size")));
   // The hint counts the shift already asked for.
   const Outcome centred = runSim({"--mode", "640x480i", "--monitor", "generic_15", "--center-y", "-2"});
   EXPECT_THAT(centred.out, Not(HasSubstr("--center-y")));

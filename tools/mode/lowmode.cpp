@@ -845,12 +845,20 @@ int Session::set() {
   auto printModeline = [&](const Signal& s) {
     if (given(OPT_MODELINE)) std::fprintf(c_.out, "%s\n", modeline(modelineLabel(s), s).c_str());
   };
+  // What a generated mode gave up for the monitor (a refresh it cannot take,
+  // lines cropped, a letterbox), as lowscan-sim says it.
+  auto printCompromises = [&] {
+    if (!options_.generated) return;
+    const SiS6326Generated& g = options_.generated->mode;
+    for (int i = 0; i < g.note_count; ++i) std::fprintf(c_.out, "lowmode: compromise: %s\n", g.notes[i]);
+  };
   // --check stops here, before the card is read: the verdict a set gives
   // before it touches a port.
   if (checkOnly) {
     for (const std::string& w : first.warnings) std::fprintf(c_.err, "lowmode: warning: %s\n", w.c_str());
     std::fprintf(c_.out, "lowmode: would set %s; %s; nothing was written\n",
                  describe(rehearsed, rehearsedName).c_str(), first.text.c_str());
+    printCompromises();
     printModeline(rehearsed);
     return EXIT_SET;
   }
@@ -958,6 +966,7 @@ int Session::set() {
     std::fprintf(c_.err, "lowmode: warning: the layout of the mode set was not saved: %s\n", why.c_str());
 
   std::fprintf(c_.out, "lowmode: set %s; %s\n", describe(signal, name).c_str(), verdict.c_str());
+  printCompromises();
   reportCentring(centring);
   std::fprintf(c_.out, "lowmode: the old mode is saved in %s; 'lowmode --restore' puts it back\n", path.c_str());
   printModeline(signal);

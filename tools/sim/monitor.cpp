@@ -270,8 +270,11 @@ MonitorCheck checkMonitor(const Monitor& monitor, const Signal& s, double tolera
         names += " and " + std::to_string(presets.size() - SUGGESTED_PRESETS) + " more";
       c.hints.push_back("presets this signal fits: " + names);
     }
-    // Rates are what a mode generated for the range gets right; lines are the size.
-    if (rateOut && lines.verdict == SIS6326_VERDICT_FITS)
+    // Rates are what a mode generated for the range gets right; lines are the
+    // size. A single line or field rate no clock meets exactly, so a mode
+    // generated for it is near at best: no such promise there.
+    const bool pointRange = m.hfreq_min_hz == m.hfreq_max_hz || m.vfreq_min_hz == m.vfreq_max_hz;
+    if (rateOut && lines.verdict == SIS6326_VERDICT_FITS && !pointRange)
       c.hints.push_back("--generate " + std::to_string(s.hActive) + "x" + std::to_string(s.frameLines()) +
                         " makes a mode of this size within the monitor's range");
   }
