@@ -23,6 +23,9 @@ endif()
 if(cwsdpmi_missing)
   set(cwsdpmi_hint "DOS package: no ${cwsdpmi_missing}; get csdpmi7b.zip (CWSDPMI release 7, binary) and set LOWSCAN_CWSDPMI to its bin/CWSDPMI.EXE, with COPYING and COPYING.CWS beside it")
   message(STATUS "${cwsdpmi_hint}")
+  # CPack's files from a configure that had the DPMI host would reserve the
+  # name.
+  file(REMOVE ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
   add_custom_target(package COMMAND ${CMAKE_COMMAND} -E echo "${cwsdpmi_hint}" COMMAND ${CMAKE_COMMAND} -E false
                     VERBATIM)
   return()
