@@ -92,7 +92,9 @@ void Check(const Case& c) {
   if (std::fabs(t.fieldRateHz - g.refresh) > 1e-9 * g.refresh) Broken(c, "the refresh reported is the chip's");
   const SiS6326Scan scan{t.lineRateKHz * 1000, t.fieldRateHz, t.vDispEnd * fields, t.interlaced ? 1 : 0,
                          t.hSyncNegative ? 0 : 1, t.vSyncNegative ? 0 : 1};
-  if (!SiS6326_CheckMonitorRange(&m, &scan, c.tolerance, nullptr)) Broken(c, "the chip's signal fits the range");
+  // Beside a single rate, within half a per cent of it as well.
+  const double near = (g.compromises & SIS6326_GENERATED_RATE_NEAR) ? 0.5 : 0;
+  if (!SiS6326_CheckMonitorRange(&m, &scan, c.tolerance + near, nullptr)) Broken(c, "the chip's signal fits the range");
 }
 
 }  // namespace

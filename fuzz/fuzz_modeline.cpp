@@ -73,9 +73,11 @@ void Check(const std::string& text) {
   lowscan::ModelTiming m;
   if (!SetOnModel(mode, m)) Broken(text, "a built mode is set");
   const int f = a.interlace ? 2 : 1;  // an interlaced total is 2N + 1 for N lines a field
+  const int d = a.doublescan ? 2 : 1;  // a doubled timing counts half the chip's lines
   if (m.hDispEnd != a.h_display || m.hSyncStart != a.h_sync_start || m.hSyncEnd != a.h_sync_end ||
-      m.hTotal != a.h_total || m.vDispEnd * f != a.v_display || m.vSyncStart * f != a.v_sync_start ||
-      m.vSyncEnd * f != a.v_sync_end || m.vTotal * f + f - 1 != a.v_total || m.interlaced != (a.interlace != 0) ||
+      m.hTotal != a.h_total || m.vDispEnd * f != a.v_display * d || m.vSyncStart * f != a.v_sync_start * d ||
+      m.vSyncEnd * f != a.v_sync_end * d || m.vTotal * f + f - 1 != a.v_total * d ||
+      m.interlaced != (a.interlace != 0) || m.scanDoubled != (a.doublescan != 0) ||
       m.hSyncNegative != (a.hsync_negative != 0) || m.vSyncNegative != (a.vsync_negative != 0))
     Broken(text, "the chip generates the achieved timing");
   if (std::fabs(m.pixelClockMHz - a.pixel_clock) > 1e-9 * a.pixel_clock) Broken(text, "the achieved clock");
