@@ -4,7 +4,7 @@
 #         [-DDJGPP_PREFIX=/opt/djgpp] [-DDJGPP_SYSROOT=/opt/djgpp/i586-pc-msdosdjgpp]
 #   cmake --build build-dos
 #
-# gives build-dos/src/lowscan.exe (the stand-alone program, which needs a DPMI
+# gives build-dos/src/program/lowscan.exe (the stand-alone program, which needs a DPMI
 # host beside it on the DOS machine), build-dos/src/liblowscan_driver.a (the
 # driver for a DOS host to link) and build-dos/examples/example.exe.
 #
