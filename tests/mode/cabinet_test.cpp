@@ -18,7 +18,7 @@
 #include "lowmode_run.h"
 #include "probe/dump.h"
 #include "probe/probe.h"
-#include "sim/echo.h"
+#include "rehearse/echo.h"
 #include "support/register_file.h"
 
 namespace lowscan::tool {

@@ -18,7 +18,7 @@
 #include "picture/png.h"
 #include "picture/vesa.h"
 #include "resident/record.h"
-#include "sim/run.h"
+#include "rehearse/run.h"
 #include "support/chip_test.h"
 #include "support/register_file.h"
 

@@ -10,7 +10,7 @@
 #include "hw/vga.h"
 #include "lowscan/platform.h"
 #include "probe/chip.h"
-#include "sim/echo.h"
+#include "rehearse/echo.h"
 
 namespace lowscan::tool {
 

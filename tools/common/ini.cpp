@@ -4,7 +4,7 @@
 #include <map>
 
 #include "common/atomic_file.h"
-#include "sim/echo.h"
+#include "rehearse/echo.h"
 
 namespace lowscan::tool {
 

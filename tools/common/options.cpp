@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/echo.h"
-#include "sim/run.h"
+#include "rehearse/echo.h"
+#include "rehearse/run.h"
 
 namespace lowscan::tool {
 

@@ -20,7 +20,7 @@
 #include "common/locations.h"
 #include "entry/settings.h"
 #include "picture/pattern.h"
-#include "sim/monitor.h"
+#include "rehearse/monitor.h"
 #include "sis6326_monitor.h"
 #include "sis6326_timing.h"
 

@@ -14,7 +14,7 @@
 #include "common/options.h"
 #include "dump.h"
 #include "program/program.h"
-#include "sim/echo.h"
+#include "rehearse/echo.h"
 #include "lowscan/platform.h"
 #include "probe.h"
 

@@ -18,13 +18,13 @@
 #include "picture/vesa.h"
 #include "resident/record.h"
 #include "resident/table.h"
-#include "sim/echo.h"
-#include "sim/measure.h"
+#include "rehearse/echo.h"
+#include "rehearse/measure.h"
 #include "sim/options.h"
 #include "sim/picture.h"
-#include "sim/run.h"
+#include "rehearse/run.h"
 #include "sim/svg.h"
-#include "sim/text.h"
+#include "rehearse/text.h"
 #include "sim/trace.h"
 
 namespace lowscan::tool {

@@ -2,7 +2,7 @@
 
 #include "picture/png.h"
 #include "resident/table.h"
-#include "sim/echo.h"
+#include "rehearse/echo.h"
 
 namespace lowscan::tool {
 

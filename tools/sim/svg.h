@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "sim/run.h"
-#include "sim/measure.h"
-#include "sim/monitor.h"
+#include "rehearse/run.h"
+#include "rehearse/measure.h"
+#include "rehearse/monitor.h"
 
 namespace lowscan::tool {
 

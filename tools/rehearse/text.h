@@ -1,15 +1,15 @@
 // What lowscan-sim prints: the summary of a run, the catalogue table, the
 // monitor check and modelines. Fixed formats, the same on every run.
-#ifndef LOWSCAN_TOOLS_SIM_TEXT_H
-#define LOWSCAN_TOOLS_SIM_TEXT_H
+#ifndef LOWSCAN_TOOLS_REHEARSE_TEXT_H
+#define LOWSCAN_TOOLS_REHEARSE_TEXT_H
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "sim/monitor.h"
-#include "sim/run.h"
-#include "sim/measure.h"
+#include "rehearse/monitor.h"
+#include "rehearse/run.h"
+#include "rehearse/measure.h"
 #include "sis6326_timing.h"
 
 namespace lowscan::tool {

@@ -1,12 +1,12 @@
-#include "sim/monitor.h"
+#include "rehearse/monitor.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
-#include "sim/measure.h"
-#include "sim/run.h"
+#include "rehearse/measure.h"
+#include "rehearse/run.h"
 
 namespace lowscan::tool {
 

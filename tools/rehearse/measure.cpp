@@ -1,4 +1,4 @@
-#include "sim/measure.h"
+#include "rehearse/measure.h"
 
 #include <cstdio>
 

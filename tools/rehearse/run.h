@@ -1,7 +1,7 @@
 // One run of the driver as a host runs it, on a simulated chip of its own:
 // settings, detection, mode set, flips, reset; and the catalogue modes by name.
-#ifndef LOWSCAN_TOOLS_SIM_RUN_H
-#define LOWSCAN_TOOLS_SIM_RUN_H
+#ifndef LOWSCAN_TOOLS_REHEARSE_RUN_H
+#define LOWSCAN_TOOLS_REHEARSE_RUN_H
 
 #include <cstdint>
 #include <cstdio>

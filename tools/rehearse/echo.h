@@ -1,7 +1,7 @@
 // Values echoed in messages: a command line can hold anything, and what a
 // message shows of it must neither drive the terminal nor fill the screen.
-#ifndef LOWSCAN_TOOLS_SIM_ECHO_H
-#define LOWSCAN_TOOLS_SIM_ECHO_H
+#ifndef LOWSCAN_TOOLS_REHEARSE_ECHO_H
+#define LOWSCAN_TOOLS_REHEARSE_ECHO_H
 
 #include <string>
 

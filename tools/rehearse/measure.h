@@ -4,8 +4,8 @@
 //
 //   Signal s = measureSignal(chip.timing());
 //   s.hFrontPorch == 32;  s.lineRateHz ~ 15780.8   (640x480i)
-#ifndef LOWSCAN_TOOLS_SIM_MEASURE_H
-#define LOWSCAN_TOOLS_SIM_MEASURE_H
+#ifndef LOWSCAN_TOOLS_REHEARSE_MEASURE_H
+#define LOWSCAN_TOOLS_REHEARSE_MEASURE_H
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "sim/run.h"
+#include "rehearse/run.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "entry/settings.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
-#include "sim/measure.h"
+#include "rehearse/measure.h"
 #include "sis6326.h"
 
 namespace lowscan::tool {

@@ -1,8 +1,8 @@
 // The monitor a run is checked against, and the library's check of a
 // measured signal against its ranges put into the words of the report:
 // verdicts, distances and hints worked out from the numbers.
-#ifndef LOWSCAN_TOOLS_SIM_MONITOR_H
-#define LOWSCAN_TOOLS_SIM_MONITOR_H
+#ifndef LOWSCAN_TOOLS_REHEARSE_MONITOR_H
+#define LOWSCAN_TOOLS_REHEARSE_MONITOR_H
 
 #include <string>
 #include <vector>

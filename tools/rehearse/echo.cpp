@@ -1,4 +1,4 @@
-#include "sim/echo.h"
+#include "rehearse/echo.h"
 
 #include <cstdio>
 

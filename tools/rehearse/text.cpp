@@ -1,4 +1,4 @@
-#include "sim/text.h"
+#include "rehearse/text.h"
 
 #include <cinttypes>
 #include <cmath>
