@@ -12,6 +12,7 @@
 
 #include "common/atomic_file.h"
 #include "common/chip_state.h"
+#include "common/options.h"
 #include "lowmode_run.h"
 #include "mode/lowmode.h"
 #include "modes/modes.h"
@@ -524,6 +525,28 @@ TEST_F(LowmodeTest, VerboseAddsTheDriversLogAndHelpComesAsDosAsksForIt) {
   EXPECT_EQ(help.status, EXIT_SET);
   EXPECT_THAT(help.out, StartsWith("Usage: lowmode [OPTION]...\n"));
   EXPECT_EQ(lowmode({"--help"}).out, help.out);
+}
+
+TEST_F(LowmodeTest, HelpAndVersion) {
+  const Outcome help = lowmode({"--help"});
+  EXPECT_EQ(help.status, EXIT_SET);
+  EXPECT_EQ(help.err, "");
+  EXPECT_THAT(help.out, StartsWith("Usage: lowmode [OPTION]...\n"));
+  for (const char* option : {"--force", "--restore", "--save", "--verbose", "--adjust", "--preview", "--resident",
+                             "--chip", "--list", "--check", "--modeline"})
+    EXPECT_THAT(help.out, HasSubstr(std::string("  ") + option + " ")) << option;
+  // Each shared option as the table words it, lowscan-sim's help alike; only
+  // words of lowmode's own may follow.
+  for (const OptionSpec& spec : sharedOptions()) {
+    const std::string entry = optionHelp(spec);
+    EXPECT_THAT(help.out, HasSubstr(entry.substr(0, entry.size() - 1))) << spec.name;
+  }
+  for (int i = 0; i < SiS6326_MonitorPresetCount(); ++i)
+    EXPECT_THAT(help.out, testing::ContainsRegex(std::string("[ (]") + SiS6326_MonitorPresetName(i) + "[ )\n]"))
+        << SiS6326_MonitorPresetName(i);
+  const Outcome version = lowmode({"--version"});
+  EXPECT_EQ(version.status, EXIT_SET);
+  EXPECT_THAT(version.out, StartsWith("lowmode "));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/options.h"
 #include "sis6326_monitor.h"
 
 #include "sim_process.h"
@@ -170,6 +171,12 @@ TEST(SimOptions, HelpAndVersion) {
                              "--dram-one-cycle-write", "--args", "--flip", "--list", "--modeline", "--modeline-label", "--monitor",
                              "--tolerance", "--svg", "--trace[=raw]", "--version"})
     EXPECT_THAT(help.out, HasSubstr(std::string("  ") + option + " ")) << option;
+  // Each shared option as the table words it, lowmode's help alike; only
+  // words of this program's own may follow.
+  for (const lowscan::tool::OptionSpec& spec : lowscan::tool::sharedOptions()) {
+    const std::string entry = lowscan::tool::optionHelp(spec);
+    EXPECT_THAT(help.out, HasSubstr(entry.substr(0, entry.size() - 1))) << spec.name;
+  }
   for (int i = 0; i < SiS6326_MonitorPresetCount(); ++i)
     EXPECT_THAT(help.out, ::testing::ContainsRegex(std::string("[ (]") + SiS6326_MonitorPresetName(i) + "[ )\n]"))
         << SiS6326_MonitorPresetName(i);

@@ -274,33 +274,84 @@ void applyVersion(const std::string&, ModeOptions& o) { o.version = true; }
 
 using A = Argument;
 constexpr OptionSpec SHARED[] = {
-    {"size", OPT_SIZE, A::Required, true, applySize},
-    {"24khz", OPT_24KHZ, A::None, true, apply24KHz},
-    {"selector", OPT_SELECTOR, A::Required, true, applySelector},
-    {"mode", OPT_MODE, A::Required, true, applyMode},
-    {"timing", OPT_TIMING, A::Required, true, applyTiming},
-    {"generate", OPT_GENERATE, A::Required, true, applyGenerate},
-    {"display", OPT_DISPLAY, A::Required, true, applyDisplay},
-    {"offset", OPT_OFFSET, A::Required, true, applyOffset},
-    {"center-x", OPT_CENTER_X, A::Required, true, applyCenterX},
-    {"center-y", OPT_CENTER_Y, A::Required, true, applyCenterY},
-    {"threshold-high", OPT_THRESHOLD_HIGH, A::None, true, applyThresholdHigh},
-    {"threshold-low", OPT_THRESHOLD_LOW, A::None, true, applyThresholdLow},
-    {"pci-burst-zero-wait", OPT_PCI_BURST, A::None, true, applyPciBurst},
-    {"dram-one-cycle-write", OPT_DRAM_ONE_CYCLE, A::None, true, applyDramOneCycle},
-    {"monitor", OPT_MONITOR, A::Required, false, applyMonitor},
-    {"tolerance", OPT_TOLERANCE, A::Required, false, applyTolerance},
-    {"vbe", OPT_VBE, A::Required, true, applyVbe},
-    {"pattern", OPT_PATTERN, A::Required, true, applyPattern},
-    {"config", OPT_CONFIG, A::Required, false, applyConfig},
-    {"profile", OPT_PROFILE, A::Required, false, applyProfile},
-    {"profiles", OPT_PROFILES, A::None, false, applyProfiles},
-    {"help", OPT_HELP, A::None, false, applyHelp},
-    {"version", OPT_VERSION, A::None, false, applyVersion},
-    {"porch-tuning", OPT_PORCH_TUNING, A::Required, true, applyPorchTuning},
-    {"exact-refresh", OPT_EXACT_REFRESH, A::None, true, applyExactRefresh},
-    {"fallback", OPT_FALLBACK, A::Required, true, applyFallback},
-    {"rotate", OPT_ROTATE, A::None, true, applyRotate},
+    {"size", OPT_SIZE, A::Required, true, applySize, 0, "WxH", "a mode of this size; 0x0 takes it from --display"},
+    {"24khz", OPT_24KHZ, A::None, true, apply24KHz, 0, nullptr, "allow the 24 kHz class besides 15 kHz"},
+    {"selector", OPT_SELECTOR, A::Required, true, applySelector, 0, "N",
+     "raw frequency-class selector: two digits per class,\n"
+     "15 24 31 35 93 (2415: 15 and 24 kHz); the size then\n"
+     "comes from --display"},
+    {"mode", OPT_MODE, A::Required, true, applyMode, 0, "NAME",
+     "a catalogue mode by name (640x480i, 400x304, 400x304h;\n"
+     "--list shows them all)"},
+    {"timing", OPT_TIMING, A::Required, true, applyTiming, 0, "MODELINE",
+     "an X11 modeline of your own, with or without the\n"
+     "Modeline keyword and name ('6.7 320 336 368 424 240\n"
+     "244 247 263 -HSync -VSync'), on the chip's nearest\n"
+     "clock and 8-pixel character grid"},
+    {"generate", OPT_GENERATE, A::Required, true, applyGenerate, 0, "WxH[@HZ]",
+     "a mode generated for that size and refresh (default\n"
+     "60 Hz) inside the --monitor range (default\n"
+     "generic_15), which the run is checked against"},
+    {"display", OPT_DISPLAY, A::Required, true, applyDisplay, 0, "WxH", "the picture the host draws"},
+    {"offset", OPT_OFFSET, A::Required, true, applyOffset, 0, "X,Y", "its place in display memory"},
+    {"center-x", OPT_CENTER_X, A::Required, true, applyCenterX, 0, "N", "move the horizontal sync by N pixels"},
+    {"center-y", OPT_CENTER_Y, A::Required, true, applyCenterY, 0, "N", "move the vertical sync by N lines"},
+    {"threshold-high", OPT_THRESHOLD_HIGH, A::None, true, applyThresholdHigh, 0, nullptr, "FIFO high threshold to 7"},
+    {"threshold-low", OPT_THRESHOLD_LOW, A::None, true, applyThresholdLow, 0, nullptr, "FIFO low threshold to 2"},
+    {"pci-burst-zero-wait", OPT_PCI_BURST, A::None, true, applyPciBurst, 0, nullptr,
+     "enable PCI burst write zero-wait"},
+    {"dram-one-cycle-write", OPT_DRAM_ONE_CYCLE, A::None, true, applyDramOneCycle, 0, nullptr,
+     "enable the DRAM controller's one-cycle write"},
+    {"monitor", OPT_MONITOR, A::Required, false, applyMonitor, 0, "PRESET|RANGE",
+     "check the signal against a monitor: a preset, in\n"
+     "any case (generic_15 arcade_15 arcade_15ex ntsc pal\n"
+     "arcade_25 arcade_31 arcade_15_25 arcade_15_31\n"
+     "arcade_15_25_31 m2929 d9800 d9400 d9200 k7000 k7131\n"
+     "m3129 h9110 polo pstar ms2930 ms929 r666b pc_31_120\n"
+     "pc_70_120), or a 14-field range 'HfreqMin-HfreqMax,\n"
+     "VfreqMin-VfreqMax, HFrontPorch, HSyncPulse, HBackPorch,\n"
+     "VFrontPorch, VSyncPulse, VBackPorch, HSyncPol, VSyncPol,\n"
+     "ProgressiveLinesMin, ProgressiveLinesMax,\n"
+     "InterlacedLinesMin, InterlacedLinesMax' (Hz, us, ms,\n"
+     "polarity 0 = negative, interlaced lines per frame,\n"
+     "a line pair 0, 0 takes no such modes), also as a\n"
+     "'crt_range0 ...' line; several ranges separated by\n"
+     "';' or repeated --monitor make a multi-sync monitor\n"
+     "that takes a signal fitting any one of them"},
+    {"tolerance", OPT_TOLERANCE, A::Required, false, applyTolerance, 0, "PERCENT",
+     "how far a rate may lie outside the monitor's range\n"
+     "and still be near (default 1, at most 5; 0: strict)"},
+    {"vbe", OPT_VBE, A::Required, true, applyVbe, 0, "MODE",
+     "set a VESA mode through the chip's BIOS before the\n"
+     "driver runs: a number (101, 103, 111, 112) or\n"
+     "WIDTHxHEIGHTxBITS (800x600x8)"},
+    {"pattern", OPT_PATTERN, A::Required, true, applyPattern, 0, "NAME",
+     "draw grid, bars, circles or solid into the host's\n"
+     "picture in display memory"},
+    {"config", OPT_CONFIG, A::Required, false, applyConfig, 0, "FILE",
+     "the file to use (else $LOWSCAN_INI, else the one\n"
+     "beside the program on DOS, or\n"
+     "$XDG_CONFIG_HOME/lowscan/lowscan.ini on Linux)"},
+    {"profile", OPT_PROFILE, A::Required, false, applyProfile, 0, "NAME",
+     "the options of [profile NAME], under the ones given\n"
+     "here, and the file's [monitor] where --monitor is not\n"
+     "given"},
+    {"profiles", OPT_PROFILES, A::None, false, applyProfiles, 0, nullptr, "list the profiles"},
+    {"help", OPT_HELP, A::None, false, applyHelp, 0, nullptr, "show this help"},
+    {"version", OPT_VERSION, A::None, false, applyVersion, 0, nullptr, "show the version"},
+    {"porch-tuning", OPT_PORCH_TUNING, A::Required, true, applyPorchTuning, 0, "N",
+     "with --generate: characters the horizontal blanking\n"
+     "may lie from the monitor's preference (0-16,\n"
+     "default 1)"},
+    {"exact-refresh", OPT_EXACT_REFRESH, A::None, true, applyExactRefresh, 0, nullptr,
+     "with --generate: refuse a refresh the monitor cannot\n"
+     "take instead of making its nearest"},
+    {"fallback", OPT_FALLBACK, A::Required, true, applyFallback, 0, "crop|letterbox",
+     "with --generate: a height between the progressive\n"
+     "maximum and the interlaced minimum (default: crop\n"
+     "only when --display's lines survive it)"},
+    {"rotate", OPT_ROTATE, A::None, true, applyRotate, 0, nullptr,
+     "with --generate: the picture on its side (WxH as HxW)"},
 };
 
 // The request options: one of them picks the mode.
@@ -333,6 +384,33 @@ const OptionSpec* findSharedOption(const std::string& name) {
 }
 
 std::string optionName(const OptionSpec& spec) { return std::string("--") + spec.name; }
+
+namespace {
+constexpr size_t HELP_COLUMN = 27;  // where the text starts: two spaces, then the 25 of the option
+}
+
+std::string optionHelp(const OptionSpec& spec, const std::string& addition) {
+  std::string label = optionName(spec);
+  if (spec.id == OPT_HELP) label = "-h, " + label + ", /?";  // the scanner takes both for --help
+  if (spec.shortName) label = std::string("-") + spec.shortName + ", " + label;
+  if (spec.value) label += spec.argument == Argument::Optional ? std::string("[=") + spec.value + "]"
+                                                                : std::string(" ") + spec.value;
+  std::string text = "  " + label;
+  // A label too long for the column keeps two spaces before its text.
+  text.append(text.size() + 2 <= HELP_COLUMN ? HELP_COLUMN - text.size() : 2, ' ');
+  for (char ch : std::string(spec.help ? spec.help : "") + addition) {
+    text += ch;
+    if (ch == '\n') text.append(HELP_COLUMN, ' ');
+  }
+  return text + "\n";
+}
+
+std::string optionHelp(int id, std::span<const OptionSpec> own, const std::string& addition) {
+  if (const OptionSpec* s = sharedById(id)) return optionHelp(*s, addition);
+  for (const OptionSpec& s : own)
+    if (s.id == id) return optionHelp(s, addition);
+  return "";
+}
 
 bool isGiven(const std::vector<Given>& given, int id) {
   for (const Given& g : given)

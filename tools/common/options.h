@@ -112,6 +112,8 @@ struct OptionSpec {
   // program handles the option itself.
   void (*apply)(const std::string& value, ModeOptions& options);
   char shortName = 0;  // a one-letter name (-o FILE, -oFILE), or none
+  const char* value = nullptr;  // the value as the help names it (WxH), or none
+  const char* help = nullptr;   // what the help says of it, '\n' where a line breaks
 };
 
 struct OptionFailure {
@@ -163,6 +165,14 @@ void finishModeOptions(ModeOptions& options, const std::vector<Given>& given);
 
 bool isGiven(const std::vector<Given>& given, int id);
 std::string optionName(const OptionSpec& spec);  // "--size"
+
+// One option's entry in a program's help: the option and its value in a
+// 26-character column after two spaces, then the spec's help, each further
+// line of it under the first. addition is the program's own words, put after
+// the shared ones ('\n' in it starts a line). By id: a shared option, else one
+// of own.
+std::string optionHelp(const OptionSpec& spec, const std::string& addition = "");
+std::string optionHelp(int id, std::span<const OptionSpec> own, const std::string& addition = "");
 
 // A profile's options, then the command line's: an option given on both
 // takes the command line's value, and a mode request on the command line

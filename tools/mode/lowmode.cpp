@@ -53,17 +53,46 @@ enum LowmodeOption : int {
 };
 
 constexpr OptionSpec OWN_OPTIONS[] = {
-    {"force", OPT_FORCE, Argument::None, false, nullptr},
-    {"restore", OPT_RESTORE, Argument::None, false, nullptr},
-    {"save", OPT_SAVE, Argument::Required, false, nullptr},
-    {"verbose", OPT_VERBOSE, Argument::None, false, nullptr},
-    {"adjust", OPT_ADJUST, Argument::None, false, nullptr},
-    {"preview", OPT_PREVIEW, Argument::Required, false, nullptr},
-    {"resident", OPT_RESIDENT, Argument::None, false, nullptr},
-    {"chip", OPT_CHIP, Argument::Required, false, nullptr},
-    {"list", OPT_LIST, Argument::None, false, nullptr},
-    {"check", OPT_CHECK, Argument::None, false, nullptr},
-    {"modeline", OPT_MODELINE, Argument::None, false, nullptr},
+    {"force", OPT_FORCE, Argument::None, false, nullptr, 0, nullptr,
+     "set the mode even where the monitor refuses it"},
+    {"restore", OPT_RESTORE, Argument::None, false, nullptr, 0, nullptr,
+     "put back the mode saved before the last mode set"},
+    {"save", OPT_SAVE, Argument::Required, false, nullptr, 0, "NAME",
+     "save the options given as [profile NAME] and stop"},
+    {"verbose", OPT_VERBOSE, Argument::None, false, nullptr, 0, nullptr, "add the driver's own log to the report"},
+    {"adjust", OPT_ADJUST, Argument::None, false, nullptr, 0, nullptr,
+     "then centre the picture by keys: the arrows move it\n"
+     "by 8 pixels or a line that way, only the sync moved\n"
+     "each time (a move outside the monitor is refused);\n"
+     "s steps the horizontal skew 0-7 on the chip; Enter\n"
+     "saves center-x and center-y into the --save NAME or\n"
+     "--profile NAME profile (else 'adjusted'), Esc or q\n"
+     "puts the chip back as it was"},
+    {"preview", OPT_PREVIEW, Argument::Required, false, nullptr, 0, "FILE",
+     "with --adjust on the simulated chip: the picture the\n"
+     "tube shows, as a PNG, after every step"},
+    {"resident", OPT_RESIDENT, Argument::None, false, nullptr, 0, nullptr,
+     "record the modes that [resident] in lowscan.ini maps\n"
+     "to BIOS modes ('13 = 320x240', '101 = PROFILE', and\n"
+     "'3 = prompt', the DOS prompt at 15 kHz) into\n"
+     "LOWSCAN.TBL beside it, for LOWTSR.COM; each is checked\n"
+     "against the monitor first (takes --config, --monitor,\n"
+     "--tolerance, --force and --verbose)"},
+    {"chip", OPT_CHIP, Argument::Required, false, nullptr, 0, "FILE",
+     "on the simulated chip: the cabinet's card, kept in\n"
+     "FILE (a lowprobe dump) from one run to the next;\n"
+     "a file not there yet is a card at power-on (default:\n"
+     "lowmode.chp beside the state file)"},
+    {"list", OPT_LIST, Argument::None, false, nullptr, 0, nullptr,
+     "every catalogue mode with its timing and, with a\n"
+     "monitor, its verdict (takes --monitor, --tolerance,\n"
+     "--profile, --config and --modeline)"},
+    {"check", OPT_CHECK, Argument::None, false, nullptr, 0, nullptr,
+     "rehearse the mode set on the simulated chip and judge\n"
+     "it against the monitor, as a set would, then stop"},
+    {"modeline", OPT_MODELINE, Argument::None, false, nullptr, 0, nullptr,
+     "the mode as an X11 modeline too (with --list: every\n"
+     "mode)"},
 };
 
 constexpr const char* HELP_HINT = "Try 'lowmode --help' for more information.";
@@ -79,93 +108,30 @@ constexpr uint16_t LAST_TEXT_MODE = 0x07;            // BIOS modes 0-7 are text 
 constexpr const char* RESIDENT_HINT =
     "Map BIOS modes to lowscan modes in lowscan.ini: [resident], then lines such as '13 = 320x240'.";
 
-const char* helpText() {
-  return "Usage: lowmode [OPTION]...\n"
-         "Set a low line-rate mode on the SiS 6326 and keep it, after checking it\n"
-         "against the monitor. The registers it changes are saved first, so that\n"
-         "'lowmode --restore' puts the old mode back.\n"
-         "\n"
-         "Mode request (one of them; default 640x480 interlaced, 15 kHz class):\n"
-         "  --size WxH               a mode of this size; 0x0 takes it from --display\n"
-         "  --24khz                  allow the 24 kHz class besides 15 kHz\n"
-         "  --selector N             raw frequency-class selector (two digits per class,\n"
-         "                           15 24 31 35 93); the size comes from --display\n"
-         "  --mode NAME              a catalogue mode by name (640x480i, 400x304, ...;\n"
-         "                           'lowmode --list' shows them all)\n"
-         "  --timing MODELINE        an X11 modeline of your own\n"
-         "  --generate WxH[@HZ]      a mode generated for that size and refresh (default\n"
-         "                           60 Hz) inside the --monitor range (default generic_15)\n"
-         "  --porch-tuning N         with --generate: characters the horizontal blanking\n"
-         "                           may lie from the monitor's preference (0-16,\n"
-         "                           default 1)\n"
-         "  --exact-refresh          with --generate: refuse a refresh the monitor cannot\n"
-         "                           take instead of making its nearest\n"
-         "  --rotate                 with --generate: the picture on its side (WxH as HxW)\n"
-         "  --fallback crop|letterbox  with --generate: a height between the progressive\n"
-         "                           maximum and the interlaced minimum (default: crop\n"
-         "                           only when --display's lines survive it)\n"
-         "Host picture:\n"
-         "  --display WxH            the picture the host draws\n"
-         "  --offset X,Y             its place in display memory\n"
-         "  --center-x N             move the horizontal sync by N pixels\n"
-         "  --center-y N             move the vertical sync by N lines\n"
-         "Tuning:\n"
-         "  --threshold-high         FIFO high threshold to 7\n"
-         "  --threshold-low          FIFO low threshold to 2\n"
-         "  --pci-burst-zero-wait    enable PCI burst write zero-wait\n"
-         "  --dram-one-cycle-write   enable the DRAM controller's one-cycle write\n"
-         "Monitor:\n"
-         "  --monitor PRESET|RANGE   the monitor's range: a preset (generic_15 arcade_15\n"
-         "                           arcade_15ex ntsc pal arcade_25 ...) or the 14-field\n"
-         "                           form; a mode outside it is refused\n"
-         "  --tolerance PERCENT      how far a rate may lie outside the range and still be\n"
-         "                           set, with a warning (default 1, at most 5; 0: strict)\n"
-         "  --force                  set the mode even where the monitor refuses it\n"
-         "Profiles (lowscan.ini):\n"
-         "  --profile NAME           the options of [profile NAME]; options given here\n"
-         "                           take precedence\n"
-         "  --save NAME              save the options given as [profile NAME] and stop\n"
-         "  --profiles               list the profiles\n"
-         "  --config FILE            the file to use (else $LOWSCAN_INI, else the one\n"
-         "                           beside the program on DOS, or\n"
-         "                           $XDG_CONFIG_HOME/lowscan/lowscan.ini on Linux)\n"
-         "Picture:\n"
-         "  --vbe MODE               first set a VESA mode through the BIOS: a number\n"
-         "                           (101, 103, 111, 112) or WIDTHxHEIGHTxBITS (800x600x8)\n"
-         "  --pattern NAME           then draw grid, bars, circles or solid into the\n"
-         "                           host's picture on the screen\n"
-         "  --adjust                 then centre the picture by keys: the arrows move it\n"
-         "                           by 8 pixels or a line that way, only the sync moved\n"
-         "                           each time (a move outside the monitor is refused);\n"
-         "                           s steps the horizontal skew 0-7 on the chip; Enter\n"
-         "                           saves center-x and center-y into the --save NAME or\n"
-         "                           --profile NAME profile (else 'adjusted'), Esc or q\n"
-         "                           puts the chip back as it was\n"
-         "  --preview FILE           with --adjust on the simulated chip: the picture the\n"
-         "                           tube shows, as a PNG, after every step\n"
-         "Looking first (nothing reaches the chip):\n"
-         "  --check                  rehearse the mode set on the simulated chip and judge\n"
-         "                           it against the monitor, as a set would, then stop\n"
-         "  --list                   every catalogue mode with its timing and, with a\n"
-         "                           monitor, its verdict (takes --monitor, --tolerance,\n"
-         "                           --profile, --config and --modeline)\n"
-         "  --modeline               the mode as an X11 modeline too (with --list: every\n"
-         "                           mode)\n"
-         "Other:\n"
-         "  --resident               record the modes that [resident] in lowscan.ini maps\n"
-         "                           to BIOS modes ('13 = 320x240', '101 = PROFILE', and\n"
-         "                           '3 = prompt', the DOS prompt at 15 kHz) into\n"
-         "                           LOWSCAN.TBL beside it, for LOWTSR.COM; each is checked\n"
-         "                           against the monitor first (takes --config, --monitor,\n"
-         "                           --tolerance, --force and --verbose)\n"
-         "  --restore                put back the mode saved before the last mode set\n"
-         "  --chip FILE              on the simulated chip: the cabinet's card, kept in\n"
-         "                           FILE (a lowprobe dump) from one run to the next;\n"
-         "                           a file not there yet is a card at power-on (default:\n"
-         "                           lowmode.chp beside the state file)\n"
-         "  --verbose                add the driver's own log to the report\n"
-         "  -h, --help, /?           show this help\n"
-         "  --version                show the version\n"
+std::string helpText() {
+  // The shared options' text is the table's; what only lowmode says of one
+  // follows it.
+  auto line = [](int id, const char* addition = "") { return optionHelp(id, OWN_OPTIONS, addition); };
+  return std::string(
+             "Usage: lowmode [OPTION]...\n"
+             "Set a low line-rate mode on the SiS 6326 and keep it, after checking it\n"
+             "against the monitor. The registers it changes are saved first, so that\n"
+             "'lowmode --restore' puts the old mode back.\n"
+             "\n"
+             "Mode request (one of them; default 640x480 interlaced, 15 kHz class):\n") +
+         line(OPT_SIZE) + line(OPT_24KHZ) + line(OPT_SELECTOR) + line(OPT_MODE) + line(OPT_TIMING) +
+         line(OPT_GENERATE) + line(OPT_PORCH_TUNING) + line(OPT_EXACT_REFRESH) + line(OPT_ROTATE) +
+         line(OPT_FALLBACK) +
+         "Host picture:\n" + line(OPT_DISPLAY) + line(OPT_OFFSET) + line(OPT_CENTER_X) + line(OPT_CENTER_Y) +
+         "Tuning:\n" + line(OPT_THRESHOLD_HIGH) + line(OPT_THRESHOLD_LOW) + line(OPT_PCI_BURST) +
+         line(OPT_DRAM_ONE_CYCLE) +
+         "Monitor:\n" + line(OPT_MONITOR, ";\na mode outside it is refused") +
+         line(OPT_TOLERANCE, ";\na near mode is set, with a warning") + line(OPT_FORCE) +
+         "Profiles (lowscan.ini):\n" + line(OPT_PROFILE) + line(OPT_SAVE) + line(OPT_PROFILES) + line(OPT_CONFIG) +
+         "Picture:\n" + line(OPT_VBE) + line(OPT_PATTERN) + line(OPT_ADJUST) + line(OPT_PREVIEW) +
+         "Looking first (nothing reaches the chip):\n" + line(OPT_CHECK) + line(OPT_LIST) + line(OPT_MODELINE) +
+         "Other:\n" + line(OPT_RESIDENT) + line(OPT_RESTORE) + line(OPT_CHIP) + line(OPT_VERBOSE) + line(OPT_HELP) +
+         line(OPT_VERSION) +
          "\n"
          "Without a monitor (no --monitor, no [monitor] in lowscan.ini) a 15 kHz class\n"
          "catalogue mode is set; a 24 kHz class mode, or a timing of your own outside\n"
@@ -400,7 +366,7 @@ int Session::run(int argc, char** argv) {
   options_ = r.options;
   config_ = r.config;
   if (options_.help) {
-    std::fputs(helpText(), c_.out);
+    std::fputs(helpText().c_str(), c_.out);
     return EXIT_SET;
   }
   if (options_.version) {

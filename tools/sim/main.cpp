@@ -254,7 +254,7 @@ int run(int argc, char** argv) {
     // still has its reason when the exit status is decided.
     static char helpBuffer[8192];
     setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
-    fputs(helpText(), stdout);
+    fputs(helpText().c_str(), stdout);
     return 0;
   }
   if (o.version) {

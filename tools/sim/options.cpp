@@ -26,20 +26,48 @@ enum SimOption : int {
 };
 
 constexpr OptionSpec OWN_OPTIONS[] = {
-    {"info-only", OPT_INFO_ONLY, Argument::None, false, nullptr},
-    {"args", OPT_ARGS, Argument::Required, false, nullptr},
-    {"flip", OPT_FLIP, Argument::Required, false, nullptr},
-    {"list", OPT_LIST, Argument::None, false, nullptr},
-    {"modeline", OPT_MODELINE, Argument::None, false, nullptr},
-    {"modeline-label", OPT_MODELINE_LABEL, Argument::Required, false, nullptr},
-    {"svg", OPT_SVG, Argument::Required, false, nullptr},
-    {"chip", OPT_CHIP, Argument::Required, false, nullptr},
-    {"trace", OPT_TRACE, Argument::Optional, false, nullptr},
-    {"image", OPT_IMAGE, Argument::Required, false, nullptr},
-    {"png", OPT_PNG, Argument::Required, false, nullptr},
-    {"overscan", OPT_OVERSCAN, Argument::None, false, nullptr},
-    {"table", OPT_TABLE, Argument::Required, false, nullptr},
-    {"bios-mode", OPT_BIOS_MODE, Argument::Required, false, nullptr},
+    {"info-only", OPT_INFO_ONLY, Argument::None, false, nullptr, 0, nullptr,
+     "only report and tune; set no mode (info_only)"},
+    {"args", OPT_ARGS, Argument::Required, false, nullptr, 0, "N",
+     "run as the stand-alone program given N words: 0 sets\n"
+     "the mode, 1 reports and changes both thresholds, 2\n"
+     "adds PCI burst zero-wait, 3 or more the DRAM change"},
+    {"flip", OPT_FLIP, Argument::Required, false, nullptr, 0, "X,Y",
+     "flip to the page at pixel X, line Y and wait for\n"
+     "vertical sync; repeatable, in order"},
+    {"list", OPT_LIST, Argument::None, false, nullptr, 0, nullptr,
+     "set every catalogue mode in turn and tabulate its\n"
+     "measured timing"},
+    {"modeline", OPT_MODELINE, Argument::None, false, nullptr, 0, nullptr,
+     "the mode as an X11 modeline, interlace as X servers\n"
+     "count it (frame total 2N + 1 for N lines a field),\n"
+     "then the chip's own field arithmetic (with --list:\n"
+     "every mode)"},
+    {"modeline-label", OPT_MODELINE_LABEL, Argument::Required, false, nullptr, 0, "NAME",
+     "the modeline's name (default: size, field rate, i\n"
+     "when interlaced, as in 640x480_60.00i)"},
+    {"svg", OPT_SVG, Argument::Required, false, nullptr, 0, "FILE",
+     "draw the timing and the raster into FILE, replaced\n"
+     "whole at the end of the run; '-': to standard output,\n"
+     "and everything else the run prints to standard error"},
+    {"chip", OPT_CHIP, Argument::Required, false, nullptr, 0, "FILE", "start the chip from a lowprobe dump"},
+    {"trace", OPT_TRACE, Argument::Optional, false, nullptr, 0, "raw",
+     "the chip's bus transcript, one folded event per line,\n"
+     "registers by name (CR11 = 0E); raw: ports and bytes"},
+    {"image", OPT_IMAGE, Argument::Required, false, nullptr, 0, "FILE.png", "place that picture there instead"},
+    {"png", OPT_PNG, Argument::Required, false, nullptr, 0, "FILE",
+     "write what the tube shows after the mode set and the\n"
+     "flips as a PNG: the whole raster from the end of sync,\n"
+     "blanking black, sync dark grey"},
+    {"overscan", OPT_OVERSCAN, Argument::None, false, nullptr, 0, nullptr,
+     "outline a typical tube's visible area on it"},
+    {"table", OPT_TABLE, Argument::Required, false, nullptr, 0, "FILE",
+     "replay one of its entries as LOWTSR does, on a cold,\n"
+     "locked chip after the BIOS's own mode set, and show\n"
+     "what the monitor gets, checked against --monitor or\n"
+     "else the monitor the table was recorded for"},
+    {"bios-mode", OPT_BIOS_MODE, Argument::Required, false, nullptr, 0, "N",
+     "the entry: its BIOS mode in hex (13, 101h, 3)"},
 };
 
 constexpr int MAX_PICTURE = 4096;
@@ -177,114 +205,33 @@ void checkCombinations(const Options& o, const std::vector<Given>& given) {
 
 const char* usageLine() { return "Try 'lowscan-sim --help' for more information.\n"; }
 
-const char* helpText() {
+std::string helpText() {
+  // The shared options' text is the table's; what only this program says
+  // (the host header's variable an option sets) follows it.
+  auto line = [](int id, const char* addition = "") { return optionHelp(id, OWN_OPTIONS, addition); };
   return "Usage: lowscan-sim [OPTION]...\n"
          "Run the lowscan driver on a simulated SiS 6326 and measure the signal it\n"
          "makes, as a monitor would. Without options: detect the chip, set the default\n"
          "mode (640x480 interlaced, 15 kHz class), reset, and show the driver's log and\n"
          "a summary measured from the chip.\n"
          "\n"
-         "Mode request:\n"
-         "  --size WxH               requested mode size (_gfx_width, _gfx_height); 0x0\n"
-         "                           takes the size from --display\n"
-         "  --24khz                  allow the 24 kHz class besides 15 kHz (use24KHz)\n"
-         "  --selector N             raw frequency-class selector in _gfx_width: two digits\n"
-         "                           per class, 15 24 31 35 93 (2415: 15 and 24 kHz); the\n"
-         "                           size then comes from --display\n"
-         "  --mode NAME              a catalogue mode by name (640x480i, 400x304, 400x304h;\n"
-         "                           see --list)\n"
-         "  --timing MODELINE        an X11 modeline of your own, with or without the\n"
-         "                           Modeline keyword and name ('6.7 320 336 368 424 240\n"
-         "                           244 247 263 -HSync -VSync'), on the chip's nearest\n"
-         "                           clock and 8-pixel character grid\n"
-         "  --generate WxH[@HZ]      a mode generated for that size and refresh (default\n"
-         "                           60 Hz) inside the --monitor range (default\n"
-         "                           generic_15), which the run is checked against\n"
-         "  --porch-tuning N         with --generate: characters the horizontal blanking\n"
-         "                           may lie from the monitor's preference (0-16,\n"
-         "                           default 1)\n"
-         "  --exact-refresh          with --generate: refuse a refresh the monitor cannot\n"
-         "                           take instead of making its nearest\n"
-         "  --rotate                 with --generate: the picture on its side (WxH as HxW)\n"
-         "  --fallback crop|letterbox  with --generate: a height between the progressive\n"
-         "                           maximum and the interlaced minimum (default: crop\n"
-         "                           only when --display's lines survive it)\n"
-         "Host picture:\n"
-         "  --display WxH            the picture the host draws (gfx_display_columns,\n"
-         "                           gfx_display_lines)\n"
-         "  --offset X,Y             its place in display memory (gfx_xoffset, gfx_yoffset)\n"
-         "  --center-x N             move the horizontal sync by N pixels (center_x)\n"
-         "  --center-y N             move the vertical sync by N lines (center_y)\n"
-         "Report and tuning:\n"
-         "  --info-only              only report and tune; set no mode (info_only)\n"
-         "  --threshold-high         FIFO high threshold to 7\n"
-         "  --threshold-low          FIFO low threshold to 2\n"
-         "  --pci-burst-zero-wait    enable PCI burst write zero-wait\n"
-         "  --dram-one-cycle-write   enable the DRAM controller's one-cycle write\n"
-         "  --args N                 run as the stand-alone program given N words: 0 sets\n"
-         "                           the mode, 1 reports and changes both thresholds, 2\n"
-         "                           adds PCI burst zero-wait, 3 or more the DRAM change\n"
-         "After the mode set:\n"
-         "  --flip X,Y               flip to the page at pixel X, line Y and wait for\n"
-         "                           vertical sync; repeatable, in order\n"
-         "Output:\n"
-         "  --list                   set every catalogue mode in turn and tabulate its\n"
-         "                           measured timing\n"
-         "  --modeline               the mode as an X11 modeline, interlace as X servers\n"
-         "                           count it (frame total 2N + 1 for N lines a field),\n"
-         "                           then the chip's own field arithmetic (with --list:\n"
-         "                           every mode)\n"
-         "  --modeline-label NAME    the modeline's name (default: size, field rate, i\n"
-         "                           when interlaced, as in 640x480_60.00i)\n"
-         "  --monitor PRESET|RANGE   check the signal against a monitor: a preset, in\n"
-         "                           any case (generic_15 arcade_15 arcade_15ex ntsc pal\n"
-         "                           arcade_25 arcade_31 arcade_15_25 arcade_15_31\n"
-         "                           arcade_15_25_31 m2929 d9800 d9400 d9200 k7000 k7131\n"
-         "                           m3129 h9110 polo pstar ms2930 ms929 r666b pc_31_120\n"
-         "                           pc_70_120), or a 14-field range 'HfreqMin-HfreqMax,\n"
-         "                           VfreqMin-VfreqMax, HFrontPorch, HSyncPulse, HBackPorch,\n"
-         "                           VFrontPorch, VSyncPulse, VBackPorch, HSyncPol, VSyncPol,\n"
-         "                           ProgressiveLinesMin, ProgressiveLinesMax,\n"
-         "                           InterlacedLinesMin, InterlacedLinesMax' (Hz, us, ms,\n"
-         "                           polarity 0 = negative, interlaced lines per frame,\n"
-         "                           a line pair 0, 0 takes no such modes), also as a\n"
-         "                           'crt_range0 ...' line; several ranges separated by\n"
-         "                           ';' or repeated --monitor make a multi-sync monitor\n"
-         "                           that takes a signal fitting any one of them\n"
-         "  --tolerance PERCENT      how far a rate may lie outside the monitor's range\n"
-         "                           and still be near (default 1, at most 5; 0: strict)\n"
-         "  --svg FILE               draw the timing and the raster into FILE, replaced\n"
-         "                           whole at the end of the run; '-': to standard output,\n"
-         "                           and everything else the run prints to standard error\n"
-         "  --chip FILE              start the chip from a lowprobe dump\n"
-         "  --trace[=raw]            the chip's bus transcript, one folded event per line,\n"
-         "                           registers by name (CR11 = 0E); raw: ports and bytes\n"
-         "Resident table (LOWSCAN.TBL, which lowmode --resident writes for LOWTSR):\n"
-         "  --table FILE             replay one of its entries as LOWTSR does, on a cold,\n"
-         "                           locked chip after the BIOS's own mode set, and show\n"
-         "                           what the monitor gets, checked against --monitor or\n"
-         "                           else the monitor the table was recorded for\n"
-         "  --bios-mode N            the entry: its BIOS mode in hex (13, 101h, 3)\n"
-         "Picture:\n"
-         "  --vbe MODE               set a VESA mode through the chip's BIOS before the\n"
-         "                           driver runs: a number (101, 103, 111, 112) or\n"
-         "                           WIDTHxHEIGHTxBITS (800x600x8)\n"
-         "  --pattern NAME           draw grid, bars, circles or solid into the host's\n"
-         "                           picture in display memory\n"
-         "  --image FILE.png         place that picture there instead\n"
-         "  --png FILE               write what the tube shows after the mode set and the\n"
-         "                           flips as a PNG: the whole raster from the end of sync,\n"
-         "                           blanking black, sync dark grey\n"
-         "  --overscan               outline a typical tube's visible area on it\n"
-         "Profiles (lowscan.ini, the file lowmode keeps):\n"
-         "  --profile NAME           the options of [profile NAME], under the ones given\n"
-         "                           here, and the file's [monitor] where --monitor is not\n"
-         "                           given\n"
-         "  --profiles               list the profiles\n"
-         "  --config FILE            the file to read (else $LOWSCAN_INI, else\n"
-         "                           $XDG_CONFIG_HOME/lowscan/lowscan.ini)\n"
-         "  -h, --help               show this help\n"
-         "  --version                show the version\n"
+         "Mode request:\n" +
+         line(OPT_SIZE, "\n(_gfx_width, _gfx_height)") + line(OPT_24KHZ, " (use24KHz)") +
+         line(OPT_SELECTOR, " (the value goes in _gfx_width)") + line(OPT_MODE) + line(OPT_TIMING) + line(OPT_GENERATE) +
+         line(OPT_PORCH_TUNING) + line(OPT_EXACT_REFRESH) + line(OPT_ROTATE) + line(OPT_FALLBACK) +
+         "Host picture:\n" + line(OPT_DISPLAY, " (gfx_display_columns,\ngfx_display_lines)") +
+         line(OPT_OFFSET, " (gfx_xoffset, gfx_yoffset)") + line(OPT_CENTER_X, " (center_x)") +
+         line(OPT_CENTER_Y, " (center_y)") +
+         "Report and tuning:\n" + line(OPT_INFO_ONLY) + line(OPT_THRESHOLD_HIGH) + line(OPT_THRESHOLD_LOW) +
+         line(OPT_PCI_BURST) + line(OPT_DRAM_ONE_CYCLE) + line(OPT_ARGS) +
+         "After the mode set:\n" + line(OPT_FLIP) +
+         "Output:\n" + line(OPT_LIST) + line(OPT_MODELINE) + line(OPT_MODELINE_LABEL) + line(OPT_MONITOR) +
+         line(OPT_TOLERANCE) + line(OPT_SVG) + line(OPT_CHIP) + line(OPT_TRACE) +
+         "Resident table (LOWSCAN.TBL, which lowmode --resident writes for LOWTSR):\n" + line(OPT_TABLE) +
+         line(OPT_BIOS_MODE) +
+         "Picture:\n" + line(OPT_VBE) + line(OPT_PATTERN) + line(OPT_IMAGE) + line(OPT_PNG) + line(OPT_OVERSCAN) +
+         "Profiles (lowscan.ini, the file lowmode keeps):\n" + line(OPT_PROFILE) + line(OPT_PROFILES) +
+         line(OPT_CONFIG) + line(OPT_HELP) + line(OPT_VERSION) +
          "\n"
          "Exit status: 0 done; 1 the signal is out of the monitor's range, the mode set\n"
          "is smaller than asked for or cuts the host's picture, or no mode fits the\n"

@@ -45,7 +45,7 @@ ParseOutcome parseCommandLine(int argc, char** argv, const Surroundings& where);
 
 // The synopsis that follows an error, and the full --help text.
 const char* usageLine();
-const char* helpText();
+std::string helpText();
 
 }  // namespace lowscan::tool
 
