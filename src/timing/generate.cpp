@@ -25,10 +25,11 @@
 //     most at home, with the least stretched blanking. Lines beyond the
 //     preferred porches are shared between front and back porch, which keeps
 //     the picture centred. A range whose line rate is a single point cannot be
-//     met by any whole V and clock: there the base is the V nearest the point,
-//     within POINT_SHARE of it. The rates are first held to the range as
-//     published, and only when nothing there works to the widening of the
-//     tolerance.
+//     met by any whole V and clock: there every V within POINT_SHARE of it is
+//     tried, the one nearest the point first, and the refresh decides only
+//     among the candidates of the same V. The rates are first held to the
+//     range as published, and only when nothing there works to the widening
+//     of the tolerance.
 //  5. Horizontal. The range's front porch, sync and back porch give the
 //     horizontal blanking time; the rest of the line period holds the width,
 //     so the ideal total is width x period / (period - blanking), in
@@ -138,6 +139,9 @@ struct Candidate {
   SiS6326Clock clock{};
   double lineRate = 0, refresh = 0, error = 0;
   double distance = 0;  // characters and lines away from the ideal totals
+  // Beside a single line rate: how far the vertical total's line rate lies
+  // from it. Nearest first, then the refresh.
+  double aim = 0;
   // The refresh as a fraction of whole numbers, the crystal and the
   // character's pixels left out: what two candidates compare exactly.
   int64_t refreshNumerator = 0, refreshDenominator = 1;
@@ -148,6 +152,7 @@ struct Candidate {
   }
   bool betterThan(const Candidate& o) const {
     if (!o.found) return true;
+    if (aim != o.aim) return aim < o.aim;
     if (!sameRefresh(o) && score() != o.score()) return score() < o.score();
     if (distance != o.distance) return distance < o.distance;
     return std::fabs(error) < std::fabs(o.error);
@@ -457,6 +462,7 @@ class Generator {
         Candidate c = evaluate(hTotal, vTotal);
         if (!c.found) continue;
         c.distance = std::fabs(hTotal - ideal) + vOff;
+        if (window_.hPoint > 0) c.aim = std::fabs(lineRate - window_.hPoint);
         if (c.betterThan(best)) best = c;
       }
     }

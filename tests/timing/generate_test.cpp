@@ -228,6 +228,40 @@ TEST(GenerateReadme, GameTableAsPublished) {
   }
 }
 
+// Beside a single line rate the vertical total nearest it is taken, whatever
+// the refresh error of a total further away: V lines at refresh R lie within
+// R / 2 of the point, and the refresh's error moves that by V x the error.
+// (Taking the first total whose clock fits puts the mode at the window's
+// edge, half a per cent away.)
+TEST(GeneratePoint, TheLineRateNearestThePoint) {
+  struct Case {
+    const char* monitor;
+    int width, height;
+    double refresh;
+  };
+  const Case cases[] = {
+      {"pal", 384, 224, 59.637},  {"pal", 256, 239, 50.007},  {"pal", 320, 240, 59.94},
+      {"pal", 640, 480, 59.94},   {"ntsc", 384, 224, 59.637}, {"ntsc", 288, 224, 60.6061},
+      {"ntsc", 512, 448, 60.0988}, {"arcade_25", 384, 224, 59.637}, {"arcade_25", 496, 384, 60},
+      {"arcade_25", 512, 384, 55.017},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.monitor) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+    const SiS6326MonitorRange m = Monitor(c.monitor);
+    SiS6326Generated g{};
+    char why[SIS6326_TIMING_ERROR_SIZE] = "";
+    ASSERT_EQ(SiS6326_GenerateMode(c.width, c.height, c.refresh, &m, 0, &g, why, sizeof why), 1) << why;
+    const double point = m.hfreq_min_hz;
+    const int fields = g.mode.achieved.interlace ? 2 : 1;
+    const int vTotal = g.mode.achieved.v_total / fields;
+    const double step = g.refresh_target * (g.mode.achieved.doublescan ? 2 : 1);
+    EXPECT_LE(std::fabs(g.line_rate - point), step / 2 + vTotal * std::fabs(g.refresh - g.refresh_target) + 1e-6)
+        << g.line_rate;
+    // Under a fifth of a per cent for these rates (a line of 50-65 Hz).
+    EXPECT_LT(std::fabs(g.line_rate - point) / point, 0.0021) << g.line_rate;
+  }
+}
+
 // A monitor of several ranges: the range that needs no fallback, then no
 // widening, then the refresh nearest the request.
 TEST(GenerateForMonitor, TheRangeThatNeedsNoFallback) {
