@@ -222,6 +222,7 @@ class Generator {
   }
 
   Shape shape() const { return shape_; }
+  bool interlaced() const { return interlace_; }
 
  private:
   int width_, height_;
@@ -642,8 +643,9 @@ SiS6326GenerateOptions optionsOrDefaults(const SiS6326GenerateOptions* options) 
   return options ? *options : o;
 }
 
-// The order a monitor of several ranges prefers: no fallback first.
-int rank(Shape s) {
+// The order a monitor of several ranges prefers: no fallback first, and
+// among the fallbacks, too, progressive before interlaced.
+int rank(Shape s, bool interlaced) {
   switch (s) {
     case Shape::Progressive:
       return 0;
@@ -652,7 +654,7 @@ int rank(Shape s) {
     case Shape::Doubled:
       return 2;
     default:
-      return 3;
+      return interlaced ? 4 : 3;
   }
 }
 
@@ -714,7 +716,7 @@ extern "C" int SiS6326_GenerateModeForMonitor(int width, int height, double refr
       }
       continue;
     }
-    const Best b{true, rank(g.shape()), (candidate.compromises & SIS6326_GENERATED_RATE_NEAR) ? 1 : 0,
+    const Best b{true, rank(g.shape(), g.interlaced()), (candidate.compromises & SIS6326_GENERATED_RATE_NEAR) ? 1 : 0,
                  std::fabs(candidate.refresh_target - candidate.refresh_requested)};
     const bool better = !best.found || b.shape < best.shape ||
                         (b.shape == best.shape && (b.widened < best.widened ||

@@ -277,6 +277,8 @@ TEST(GenerateForMonitor, TheRangeThatNeedsNoFallback) {
       {"arcade_15_31", 320, 240, 60, 0, false},     // 15 kHz progressive, not 31 kHz doubled
       {"arcade_15_25", 512, 384, 60, 1, false},     // the single 25 kHz rate before 15 kHz interlace
       {"arcade_15_25", 640, 480, 60, 0, true},      // interlace before a 25 kHz letterbox
+      // every range letterboxes: 31 kHz progressive (400 lines) before 15 kHz interlaced (448)
+      {"arcade_15_25_31", 320, 296, 50, 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.monitor);
