@@ -14,7 +14,7 @@ struct Request {
   int width, height;
   double refresh;
 };
-// The README's table of game sizes.
+// The table of game sizes in docs/generated-modes.md.
 constexpr Request GAMES[] = {
     {384, 224, 59.637}, {320, 224, 59.185}, {400, 254, 54.706},  {256, 224, 60.0988}, {288, 224, 60.6061},
     {256, 239, 50.007}, {320, 240, 59.94},  {512, 448, 60.0988}, {640, 480, 59.94},

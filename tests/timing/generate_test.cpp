@@ -197,7 +197,7 @@ TEST(GenerateTie, EqualRefreshesGoToTheTotalNearestTheIdeal) {
   EXPECT_EQ(g.mode.achieved.h_total, 48 * 8);
 }
 
-// The README's table of games, to the published digits: the refresh error of
+// The table of games in docs/generated-modes.md, to the published digits: the refresh error of
 // the achieved field rate, the line rate and the horizontal blanking.
 TEST(GenerateReadme, GameTableAsPublished) {
   struct Row {
