@@ -167,7 +167,7 @@ bool isGiven(const std::vector<Given>& given, int id);
 std::string optionName(const OptionSpec& spec);  // "--size"
 
 // One option's entry in a program's help: the option and its value in a
-// 26-character column after two spaces, then the spec's help, each further
+// 26-character column after two spaces, then the entry's help, each further
 // line of it under the first. addition is the program's own words, put after
 // the shared ones ('\n' in it starts a line). By id: a shared option, else one
 // of own.
