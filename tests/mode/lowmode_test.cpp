@@ -13,6 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/chip_state.h"
 #include "common/options.h"
+#include "lowscan/pci_bios.h"
 #include "lowmode_run.h"
 #include "mode/lowmode.h"
 #include "modes/modes.h"
@@ -578,33 +579,20 @@ TEST_F(LowmodeTest, AVesaModeFirstAndThePatternOnTheScreen) {
 
 // The chip, except that the PCI BIOS does not find it once, right after a
 // VESA mode set: a failure after the card has changed.
-class LostAfterVesa final : public Platform {
+class LostAfterVesa final : public ForwardingPlatform {
  public:
-  explicit LostAfterVesa(Platform& chip) : chip_(chip) {}
-  void outportb(uint16_t port, uint8_t value) override { chip_.outportb(port, value); }
-  uint8_t inportb(uint16_t port) override { return chip_.inportb(port); }
+  using ForwardingPlatform::ForwardingPlatform;
   int realModeInterrupt(int vector, RealModeRegs& regs) override {
-    if (vector == 0x1A && uint16_t(regs.eax) == 0xB102 && armed_) {
+    if (vector == pci_bios::VECTOR && uint16_t(regs.eax) == pci_bios::FIND_DEVICE && armed_) {
       armed_ = false;
-      regs.eax = (regs.eax & 0xFFFF00FFu) | 0x8600;  // AH 86h: device not found
+      regs.eax = (regs.eax & 0xFFFF00FFu) | uint32_t(pci_bios::DEVICE_NOT_FOUND) << 8;
       return 0;
     }
     if (vector == 0x10 && uint16_t(regs.eax) == 0x4F02) armed_ = true;
-    return chip_.realModeInterrupt(vector, regs);
-  }
-  bool maskInterrupts() override { return chip_.maskInterrupts(); }
-  void restoreInterrupts(bool enabled) override { chip_.restoreInterrupts(enabled); }
-  uint32_t mapDisplayMemory() override { return chip_.mapDisplayMemory(); }
-  uint32_t realModeBuffer(uint16_t& segment) override { return chip_.realModeBuffer(segment); }
-  bool writeRealModeBuffer(uint32_t offset, const uint8_t* data, uint32_t size) override {
-    return chip_.writeRealModeBuffer(offset, data, size);
-  }
-  bool readRealModeBuffer(uint32_t offset, uint8_t* data, uint32_t size) override {
-    return chip_.readRealModeBuffer(offset, data, size);
+    return ForwardingPlatform::realModeInterrupt(vector, regs);
   }
 
  private:
-  Platform& chip_;
   bool armed_ = false;
 };
 
