@@ -74,22 +74,38 @@ uint8_t readRegister(probe::Chip& chip, const RegisterRef& r) {
   return 0;
 }
 
-const char* fileWord(File f) {
-  switch (f) {
-    case File::Misc:
-      return "misc";
-    case File::Sequencer:
-      return "sr";
-    case File::Crtc:
-      return "cr";
-    case File::Clock:
-      return "clock";
-    case File::Graphics:
-      return "gr";
-    case File::Attribute:
-      return "ar";
-  }
-  return "?";
+// Each register file: its word in the state file, the datasheet's prefix of
+// its registers' names, and how many it has (the clock registers are SRs of
+// a set, Misc Output a register alone).
+struct FileName {
+  File file;
+  const char* word;
+  const char* prefix;
+  int count;
+};
+constexpr FileName FILE_NAMES[] = {
+    {File::Misc, "misc", nullptr, 1},
+    {File::Sequencer, "sr", "SR", SEQ_REGISTERS},
+    {File::Crtc, "cr", "CR", CRTC_REGISTERS},
+    {File::Clock, "clock", "SR", SEQ_REGISTERS},
+    {File::Graphics, "gr", "GR", GFX_REGISTERS},
+    {File::Attribute, "ar", "AR", ATTR_REGISTERS},
+};
+
+const FileName& fileName(File f) {
+  for (const FileName& n : FILE_NAMES)
+    if (n.file == f) return n;
+  return FILE_NAMES[0];
+}
+
+const char* fileWord(File f) { return fileName(f).word; }
+
+// The file a line "WORD INDEX VALUE" writes: the indexed files, not Misc
+// Output or a clock set; null for any other word.
+const FileName* indexedFile(const std::string& word) {
+  for (const FileName& n : FILE_NAMES)
+    if (n.file != File::Misc && n.file != File::Clock && word == n.word) return &n;
+  return nullptr;
 }
 
 // The counters the beam moves (CR1B, CR1C and CR1D latch them): read-only,
@@ -371,27 +387,11 @@ bool parseLayout(const std::vector<std::string>& w, SavedModeState& l) {
 }
 
 std::string registerName(const RegisterRef& r) {
-  char name[32];
-  switch (r.file) {
-    case File::Misc:
-      return "Misc Output";
-    case File::Clock:
-      std::snprintf(name, sizeof name, "SR%02X of clock register set %u", r.index, r.set);
-      return name;
-    case File::Sequencer:
-      std::snprintf(name, sizeof name, "SR%02X", r.index);
-      return name;
-    case File::Crtc:
-      std::snprintf(name, sizeof name, "CR%02X", r.index);
-      return name;
-    case File::Graphics:
-      std::snprintf(name, sizeof name, "GR%02X", r.index);
-      return name;
-    case File::Attribute:
-      std::snprintf(name, sizeof name, "AR%02X", r.index);
-      return name;
-  }
-  return "?";
+  if (r.file == File::Misc) return "Misc Output";
+  char name[40];
+  std::snprintf(name, sizeof name, "%s%02X", fileName(r.file).prefix, r.index);
+  if (r.file == File::Clock) return name + (" of clock register set " + std::to_string(r.set));
+  return name;
 }
 
 }  // namespace
@@ -449,24 +449,12 @@ bool parseState(const std::string& text, const std::string& path, ChipState& sta
     if (w[0] == "misc") {
       if (w.size() != 2 || !hexByte(w[1], s.value)) return fail(number, shown + ": misc takes one hex byte");
       s.ref.file = File::Misc;
-    } else if (w[0] == "sr" || w[0] == "cr" || w[0] == "gr" || w[0] == "ar") {
+    } else if (const FileName* kind = indexedFile(w[0])) {
       if (w.size() != 3 || !hexByte(w[1], s.ref.index) || !hexByte(w[2], s.value))
         return fail(number, shown + ": " + w[0] + " takes an index and a value, two hex digits each");
-      struct Kind {
-        const char* word;
-        File file;
-        int count;
-        const char* name;
-      };
-      constexpr Kind KINDS[] = {{"sr", File::Sequencer, SEQ_REGISTERS, "SR"},
-                                {"cr", File::Crtc, CRTC_REGISTERS, "CR"},
-                                {"gr", File::Graphics, GFX_REGISTERS, "GR"},
-                                {"ar", File::Attribute, ATTR_REGISTERS, "AR"}};
-      const Kind* kind = KINDS;
-      while (w[0] != kind->word) ++kind;
       s.ref.file = kind->file;
       const int count = kind->count;
-      const char* name = kind->name;
+      const char* name = kind->prefix;
       char range[40];
       std::snprintf(range, sizeof range, " (%s00-%s%02X)", name, name, count - 1);
       if (s.ref.index >= count) return fail(number, registerName(s.ref) + " is not a register of the chip" + range);
