@@ -27,7 +27,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "lowscan/model.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
@@ -54,8 +54,7 @@ FILE* nullStream() {
 void settingsFor(Scenario s) {
   lowscan::HostSettings settings;
   settings.infoOnly = (s == REPORT_ONLY || s == REPORT_ONLY_LOGGED) ? 1 : 0;
-  lowscan::applySettings(settings);
-  errorlog = s == REPORT_ONLY_LOGGED ? nullStream() : nullptr;
+  lowscan::resetDriver(settings, s == REPORT_ONLY_LOGGED ? nullStream() : nullptr);
 }
 
 void call(Scenario s) {
@@ -87,8 +86,7 @@ struct Bench {
   }
   ~Bench() {
     lowscan::setPlatform(nullptr);
-    lowscan::restoreInitialSettings();
-    lowscan::clearSavedModeState();
+    lowscan::resetDriver();
   }
   static SiS6326Model::Config config(bool transcript, Beam beam = Beam::Timed) {
     SiS6326Model::Config c;

@@ -2,7 +2,10 @@
 # host headers, a CMake package (find_package(lowscan) gives lowscan::driver)
 # and a pkg-config file. The tools install themselves where they are defined.
 # The model's header stays out: the model is the driver's default platform,
-# carried inside the archive, not an interface of the package.
+# carried inside the archive, not an interface of the package. So do the
+# tools' view of the driver (lowscan/driver.h) and the stand-alone program's
+# library (lowscan/program.h). The register names and fields are the chip's
+# public facts, for a host's own platform as for the driver.
 include(CMakePackageConfigHelpers)
 
 set(LOWSCAN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/lowscan)
@@ -16,7 +19,8 @@ if(LOWSCAN_LINUX_HARDWARE)
   list(APPEND host_headers include/sis6326_linux.h)
 endif()
 install(FILES ${host_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/lowscan/platform.h include/lowscan/pci_bios.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lowscan)
+install(FILES include/lowscan/platform.h include/lowscan/pci_bios.h include/lowscan/field.h include/lowscan/vga.h
+              include/lowscan/sis.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lowscan)
 
 configure_package_config_file(cmake/lowscanConfig.cmake.in
   ${PROJECT_BINARY_DIR}/lowscanConfig.cmake INSTALL_DESTINATION ${LOWSCAN_CMAKE_DIR})

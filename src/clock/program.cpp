@@ -4,8 +4,8 @@
 
 #include "clock/clock.h"
 #include "hw/hw.h"
-#include "hw/sis.h"
-#include "hw/vga.h"
+#include "lowscan/sis.h"
+#include "lowscan/vga.h"
 #include "lowscan/platform.h"
 
 namespace lowscan {

@@ -11,7 +11,13 @@
 
 #include <cstdint>
 
+#include "lowscan/driver.h"
+
 namespace lowscan {
+
+// GetHorizontalSkew, DisableFlip, FLIP_ADDRESS_BITS, the centring margins and
+// SyncPositions are declared with the driver's interface for its tools
+// (lowscan/driver.h).
 
 // Horizontal timing, skew and sync polarity
 int GetHTotal();
@@ -20,7 +26,6 @@ unsigned int GetHBlankStart();
 unsigned int GetHBlankEnd();
 unsigned int GetHSyncStart();  // skew included
 unsigned int GetHSyncEnd();
-int GetHorizontalSkew();
 void SetHBlankEndExtBit(unsigned int blankEnd);
 void SetHSyncStart(unsigned int position);
 void SetHSyncEnd(unsigned int position);
@@ -55,27 +60,15 @@ void SetBytePerLine(int bytes);
 int StoredBytePerLine(int bytes);
 int GetBytePerPixel();
 void EnableFlip();
-void DisableFlip();
 void SetFlipAddress(uint32_t address);
-// The flip address registers hold this many bits of address units.
-inline constexpr int FLIP_ADDRESS_BITS = 20;
 
 // Picture centring: move the sync pulse inside its blanking interval, no
 // nearer the blank edge it moves towards than the margin.
-inline constexpr int CENTER_X_MARGIN = 8;  // pixels
-inline constexpr int CENTER_Y_MARGIN = 1;  // lines
 void SetCenterX(int shift);  // pixels, positive = later in the line
 void SetCenterY(int shift);  // lines, positive = later in the frame
 
-// A sync pulse and the blanking around it, as the getters read them, in the
-// order SetCenterX and SetCenterY read them: blank start, blank end, sync
-// start, sync end. `known` is 0 for positions not read yet. (32-bit fields
-// only: the record is part of the saved mode state.)
-struct SyncPositions {
-  int32_t known = 0;
-  int32_t blankStart = 0, blankEnd = 0, syncStart = 0, syncEnd = 0;
-  bool operator==(const SyncPositions&) const = default;
-};
+// A sync pulse and the blanking around it (SyncPositions), read in the order
+// SetCenterX and SetCenterY read them.
 SyncPositions ReadHSyncPositions();
 SyncPositions ReadVSyncPositions();
 // The shift SetCenterX or SetCenterY would apply to a pulse at these positions.

@@ -12,8 +12,8 @@
 #include "crtc/slices.h"
 #include "entry/log.h"
 #include "hw/hw.h"
-#include "hw/sis.h"
-#include "hw/vga.h"
+#include "lowscan/sis.h"
+#include "lowscan/vga.h"
 
 namespace lowscan {
 

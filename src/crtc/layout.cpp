@@ -9,8 +9,8 @@
 #include "crtc/crtc.h"
 #include "crtc/slices.h"
 #include "hw/hw.h"
-#include "hw/sis.h"
-#include "hw/vga.h"
+#include "lowscan/sis.h"
+#include "lowscan/vga.h"
 
 namespace lowscan {
 

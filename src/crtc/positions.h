@@ -6,7 +6,7 @@
 #define LOWSCAN_CRTC_POSITIONS_H
 
 #include "crtc/slices.h"
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 
 namespace lowscan {
 

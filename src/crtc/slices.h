@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <span>
 
-#include "hw/field.h"
+#include "lowscan/field.h"
 
 namespace lowscan {
 

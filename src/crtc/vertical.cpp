@@ -6,7 +6,7 @@
 #include "crtc/positions.h"
 #include "crtc/slices.h"
 #include "hw/hw.h"
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 
 namespace lowscan {
 

@@ -1,6 +1,7 @@
-// The host-visible settings with their initial values.
-#include "entry/settings.h"
-
+// The host-visible settings with their initial values, and the reset that
+// starts a new run.
+#include "lowscan/driver.h"
+#include "modes/modes.h"
 #include "sis6326.h"
 
 namespace {
@@ -63,9 +64,10 @@ void applySettings(const HostSettings& s) {
   SiS6326_DRAM_controller_one_cycle_write_enable = s.dramOneCycleWrite;
 }
 
-void restoreInitialSettings() {
-  applySettings(INITIAL);
-  errorlog = nullptr;
+void resetDriver(const HostSettings& settings, FILE* log) {
+  applySettings(settings);
+  errorlog = log;
+  clearSavedModeState();
 }
 
 }  // namespace lowscan

@@ -5,7 +5,7 @@
 #include "crtc/crtc.h"
 #include "crtc/positions.h"
 #include "hw/hw.h"
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 

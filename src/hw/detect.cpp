@@ -6,7 +6,7 @@
 
 #include "entry/log.h"
 #include "hw/hw.h"
-#include "hw/sis.h"
+#include "lowscan/sis.h"
 #include "lowscan/pci_bios.h"
 #include "lowscan/platform.h"
 

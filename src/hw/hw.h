@@ -10,32 +10,24 @@
 
 #include <cstdint>
 
+#include "lowscan/driver.h"
 #include "sis6326.h"
 
 namespace lowscan {
 
-void _out(int port, int byte);
-int _in(int port);  // 0..255
+// _out, _in, the Get and Set of the sequencer, CRTC and attribute files and
+// FindSiS6326 are declared with the driver's interface for its tools
+// (lowscan/driver.h).
 
-void SetSeqData(int index, int data);
-int GetSeqData(int index);
 // The SiS extended registers live in the sequencer file; a second name for it.
 void SetExtData(int index, int data);
 int GetExtData(int index);
-void SetCrtcData(int index, int data);
-int GetCrtcData(int index);
-void SetAtrbData(int index, int data);
-int GetAtrbData(int index);
 
 // target with its bit targetBit replaced by bit sourceBit of source.
 uint32_t BitMov(uint32_t target, int targetBit, uint32_t source, int sourceBit);
 
 // 1 when the extended registers answer on return, else 0.
 int SiS6326ExtRegisterUnLock();
-// Detection's first half: 1 when the PCI BIOS finds a SiS 6326. No port is
-// touched, so a program may read the chip as found (its lock) before
-// detectSiS6326 unlocks it.
-int FindSiS6326();
 
 }  // namespace lowscan
 

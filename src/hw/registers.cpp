@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "hw/hw.h"
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 #include "lowscan/platform.h"
 
 namespace lowscan {

@@ -1,7 +1,7 @@
 // The thirty low line-rate modes, as constant data laid out like their tables.
 #include "modes/catalogue.h"
 
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 
 // One CRTC table: CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order, all
 // through the CRTC index port. Every table writes CR11 with bit 7 clear, so

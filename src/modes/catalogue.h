@@ -7,15 +7,15 @@
 
 #include <cstdint>
 
-#include "hw/vga.h"
+#include "lowscan/driver.h"
+#include "lowscan/vga.h"
 #include "sis6326.h"
 #include "sis6326_timing.h"
 
 namespace lowscan {
 
-// The mode record: clock, size, rates, scan and polarities. A public type,
-// since a host builds records of its own (sis6326_timing.h).
-using ModeMisc = ::SiS6326ModeMisc;
+// The mode record, ModeMisc, is the host's type (sis6326_timing.h), since a
+// host builds records of its own.
 
 // Every table writes CR00-CR09, CR10, CR11, CR12, CR15, CR16 in this order,
 // all through the CRTC index port: the timing registers and nothing else (a

@@ -1,5 +1,8 @@
 // The two mode lists: exact sizes, and the first mode that holds the host's
 // picture. Both end at the first row whose key width or height is 0.
+#include <cstdio>
+#include <initializer_list>
+
 #include "modes/modes.h"
 
 namespace lowscan {
@@ -76,5 +79,45 @@ const ModeListEntry SiS6326AutoResolutionLIST[AUTO_RESOLUTION_LIST_ROWS] = {
     {  0,   0, &misc640x480,  scr640x480,   FREQ_15KHZ},  // 26 end (never read past the key)
 };
 // clang-format on
+
+}  // namespace lowscan
+
+namespace lowscan {
+
+namespace {
+
+bool sameSize(const ModeMisc& a, const ModeMisc& b) {
+  return a.width == b.width && a.height == b.height && a.interlace == b.interlace;
+}
+
+bool isEnd(const ModeListEntry& row) { return row.width == 0 || row.height == 0; }
+
+}  // namespace
+
+CatalogueEntry catalogueEntryOf(const ModeListEntry& row) {
+  const ModeMisc& m = *row.misc;
+  CatalogueEntry e{};
+  e.lineClass = row.freqmask & FREQ_24KHZ ? FREQ_24KHZ : FREQ_15KHZ;
+  e.width = m.width;
+  e.height = m.height;
+  e.interlaced = m.interlace != 0;
+  // The exact list's row of the mode: its key selects it.
+  for (const ModeListEntry* exact = SiS6326LIST; !isEnd(*exact) && !e.row; ++exact)
+    if (exact->misc == row.misc) e.row = exact;
+  bool twin = false;
+  if (e.lineClass == FREQ_24KHZ)
+    for (const ModeListEntry* other = SiS6326LIST; !isEnd(*other); ++other)
+      twin = twin || ((other->freqmask & FREQ_15KHZ) && sameSize(*other->misc, m));
+  std::snprintf(e.name, sizeof e.name, "%dx%d%s%s", e.width, e.height, e.interlaced ? "i" : "", twin ? "h" : "");
+  return e;
+}
+
+CatalogueEntry catalogueEntry(int index) {
+  int at = 0;
+  for (int32_t lineClass : {FREQ_15KHZ, FREQ_24KHZ})
+    for (const ModeListEntry* row = SiS6326LIST; !isEnd(*row); ++row)
+      if ((row->freqmask & lineClass) && at++ == index) return catalogueEntryOf(*row);
+  return {};
+}
 
 }  // namespace lowscan

@@ -5,37 +5,21 @@
 #include <cstdint>
 
 #include "crtc/crtc.h"
+#include "lowscan/driver.h"
 #include "modes/catalogue.h"
 
 namespace lowscan {
 
-// Line-rate classes, one bit each.
-inline constexpr int32_t FREQ_15KHZ = 0x1;
-inline constexpr int32_t FREQ_24KHZ = 0x2;
-inline constexpr int32_t FREQ_31KHZ = 0x4;
-inline constexpr int32_t FREQ_35KHZ = 0x8;
-inline constexpr int32_t FREQ_OVER_31KHZ = 0x10000;
+// The line-rate classes, ModeListEntry, RequestedSize, the saved mode state's
+// records (SavedModeState, ModeSync) and their calls are declared with the
+// driver's interface for its tools (lowscan/driver.h).
 
-struct ModeListEntry {
-  int32_t width;   // key; 0 ends the list
-  int32_t height;  // key; 0 ends the list
-  const ModeMisc* misc;
-  const RegisterSetting* scr;
-  int32_t freqmask;
-};
-
-inline constexpr int SIS6326_LIST_ROWS = 31;       // 30 modes and the terminator
+inline constexpr int SIS6326_LIST_ROWS = CATALOGUE_MODES + 1;  // 30 modes and the terminator
 inline constexpr int AUTO_RESOLUTION_LIST_ROWS = 27;  // 26 rows and the terminator
 extern const ModeListEntry SiS6326LIST[SIS6326_LIST_ROWS];
 extern const ModeListEntry SiS6326AutoResolutionLIST[AUTO_RESOLUTION_LIST_ROWS];
 
-// The size the selection searches for, from the settings alone: the size
-// asked for in _gfx_width and _gfx_height, or the host's picture size when
-// no size is asked for or _gfx_width holds a frequency-class selector.
-struct RequestedSize {
-  int width = 0, height = 0;
-  bool selector = false;  // _gfx_width is a selector
-};
+// The size the selection searches for under the settings in force.
 RequestedSize RequestedModeSize();
 // The chosen row, in whichever list it was found, or nullptr.
 const ModeListEntry* SelectMode();
@@ -56,39 +40,14 @@ extern int32_t yoffset;
 extern int32_t ShownStartAddress;
 
 // Where the mode's own timing put the sync pulses, before any centring:
-// SiS6326_SetCentre moves the pulses from here, so that a shift gives the
-// registers a mode set with that shift gives. A mode set keeps the positions
-// of an axis it centres (centring reads them anyway, and afterwards the
-// registers no longer show them); an axis it left alone is read by the first
-// SiS6326_SetCentre, while its pulse still sits where the mode put it.
-struct ModeSync {
-  int32_t modeSet = 0;  // 1: a mode set has run, there is a mode of ours to centre
-  SyncPositions h, v;
-  bool operator==(const ModeSync&) const = default;
-};
+// SiS6326_SetCentre moves the pulses from here. A mode set keeps the
+// positions of an axis it centres (centring reads them anyway, and afterwards
+// the registers no longer show them); an axis it left alone is read by the
+// first SiS6326_SetCentre, while its pulse still sits where the mode put it.
 extern ModeSync ModeSyncPositions;
 
-// The saved mode state as one record; a default record is the state at start.
-struct SavedModeState {
-  int32_t screenStartAddress = 0;
-  int32_t bytePerPixel = 0;
-  int32_t bytePerLine = 0;
-  int32_t vSyncStartLine = 0;
-  int32_t xoffset = 0;
-  int32_t yoffset = 0;
-  int32_t shownStartAddress = 0;
-  ModeSync sync{};
-  bool operator==(const SavedModeState&) const = default;
-};
-SavedModeState savedModeState();
-// Puts a saved mode state in place, as if a mode set had left it.
-void restoreSavedModeState(const SavedModeState& state);
 // The saved mode state back at its start values, as a freshly loaded driver has it.
 void clearSavedModeState();
-
-// Byte address of pixel (column, line), counted from ScreenStartAddress with
-// BytePerPixel and BytePerLine: the exact integer result, wrapped to 32 bits.
-uint32_t PixelAddress(int64_t column, int64_t line);
 
 }  // namespace lowscan
 

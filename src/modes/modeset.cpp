@@ -17,7 +17,7 @@
 #include "clock/clock.h"
 #include "crtc/crtc.h"
 #include "entry/log.h"
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
 #include "report/report.h"

@@ -2,6 +2,7 @@
 // host's picture inside the chosen mode.
 #include <cinttypes>
 #include <cstdint>
+#include <iterator>
 
 #include "entry/log.h"
 #include "modes/modes.h"
@@ -11,38 +12,33 @@ namespace lowscan {
 
 namespace {
 
-// A width outside this range is not a size but a frequency-class selector.
-constexpr int MIN_REQUEST_WIDTH = 100;
-constexpr int MAX_REQUEST_WIDTH = 1500;
-
-struct SelectorCode {
-  int code;  // two decimal digits of the selector
-  int32_t mask;
-  const char* line;
+// The log line of each selector code (SELECTOR_CODES), in its order.
+constexpr const char* SELECTOR_LINES[] = {
+    "sis6326: use 15KHz\n", "sis6326: use 24KHz\n", "sis6326: use 31KHz\n",
+    "sis6326: use 35KHz\n", "sis6326: use over31KHz\n",
 };
-
-constexpr SelectorCode SELECTOR_CODES[] = {
-    {15, FREQ_15KHZ, "sis6326: use 15KHz\n"},
-    {24, FREQ_24KHZ, "sis6326: use 24KHz\n"},
-    {31, FREQ_31KHZ, "sis6326: use 31KHz\n"},
-    {35, FREQ_35KHZ, "sis6326: use 35KHz\n"},
-    {93, FREQ_OVER_31KHZ, "sis6326: use over31KHz\n"},
-};
+static_assert(std::size(SELECTOR_LINES) == std::size(SELECTOR_CODES));
 
 // Lowest two digits first; C++ division truncates toward zero, so a negative
 // selector yields remainders of 0 or below, which match no code.
-int32_t DecodeSelector(int selector) {
+int32_t DecodeSelector(int selector, bool log) {
   int32_t mask = 0;
   for (int v = selector; v != 0; v /= 100) {
     const int digits = v % 100;
-    for (const SelectorCode& c : SELECTOR_CODES) {
-      if (digits == c.code) {
-        mask |= c.mask;
-        LOWSCAN_LOG("%s", c.line);
+    for (size_t i = 0; i < std::size(SELECTOR_CODES); ++i) {
+      if (digits == SELECTOR_CODES[i].code) {
+        mask |= SELECTOR_CODES[i].lineClass;
+        if (log) LOWSCAN_LOG("%s", SELECTOR_LINES[i]);
       }
     }
   }
   return mask;
+}
+
+// The classes the selection searches, from the settings in force.
+int32_t SearchedClasses(const RequestedSize& size, bool log) {
+  if (size.selector) return DecodeSelector(_gfx_width, log);
+  return use24KHz == 1 ? (FREQ_15KHZ | FREQ_24KHZ) : FREQ_15KHZ;
 }
 
 bool IsEnd(const ModeListEntry& row) { return row.width == 0 || row.height == 0; }
@@ -72,15 +68,16 @@ RequestedSize RequestedModeSize() {
   return r;
 }
 
+int32_t selectorClasses(int selector) { return DecodeSelector(selector, false); }
+
 const ModeListEntry* SelectMode() {
-  int32_t mask = use24KHz == 1 ? (FREQ_15KHZ | FREQ_24KHZ) : FREQ_15KHZ;
   LOWSCAN_LOG("sis6326: _gfx_width.... %d\n", _gfx_width);
   LOWSCAN_LOG("sis6326: _gfx_height... %d\n", _gfx_height);
 
   const RequestedSize size = RequestedModeSize();
   const int width = size.width;
   const int height = size.height;
-  if (size.selector) mask = DecodeSelector(_gfx_width);
+  const int32_t mask = SearchedClasses(size, true);
 
   for (const ModeListEntry* row = SiS6326LIST; !IsEnd(*row); ++row) {
     if (row->width == width && row->height == height && (row->freqmask & mask)) return row;
@@ -97,6 +94,25 @@ const ModeListEntry* SelectMode() {
     }
   }
   return nullptr;
+}
+
+ModeSelection chooseMode(const HostSettings& settings) {
+  const HostSettings inForce = currentSettings();
+  FILE* const log = errorlog;
+  applySettings(settings);
+  errorlog = nullptr;
+  ModeSelection s;
+  s.asked = RequestedModeSize();
+  s.classes = SearchedClasses(s.asked, false);
+  s.row = SelectMode();
+  if (s.row) {
+    s.reason = ModeSelection::Reason::Exact;
+    for (const ModeListEntry& row : SiS6326AutoResolutionLIST)
+      if (&row == s.row) s.reason = ModeSelection::Reason::Automatic;
+  }
+  errorlog = log;
+  applySettings(inForce);
+  return s;
 }
 
 // The centring offset is half the size difference, on a grid of 4 pixels and

@@ -3,7 +3,7 @@
 //   1         report and change the two FIFO thresholds; no mode change
 //   2         ... and enable PCI burst write zero-wait
 //   3 or more ... and enable the DRAM controller's one-cycle write
-#include "program/program.h"
+#include "lowscan/program.h"
 #include "sis6326.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "program/program.h"
+#include "lowscan/program.h"
 
 #include <cerrno>
 #include <cstdio>

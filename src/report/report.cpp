@@ -11,8 +11,8 @@
 #include "crtc/crtc.h"
 #include "entry/log.h"
 #include "hw/hw.h"
-#include "hw/sis.h"
-#include "hw/vga.h"
+#include "lowscan/sis.h"
+#include "lowscan/vga.h"
 #include "report/report.h"
 #include "sis6326.h"
 

@@ -43,7 +43,7 @@
 #include "crtc/crtc.h"
 #include "crtc/positions.h"
 #include "crtc/slices.h"
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 #include "modes/catalogue.h"
 #include "sis6326_timing.h"
 #include "timing/timing.h"

@@ -23,7 +23,7 @@
 #include <iterator>
 
 #include "clock/clock.h"
-#include "hw/sis.h"
+#include "lowscan/sis.h"
 #include "modes/modes.h"
 #include "monitor/numbers.h"
 #include "sis6326_timing.h"

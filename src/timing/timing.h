@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "lowscan/driver.h"
 #include "sis6326_timing.h"
 
 namespace lowscan {
 
-// The CRT controller's character: horizontal positions count in 8 pixels.
-inline constexpr int CHAR_PIXELS = 8;
+// Horizontal positions count in characters of CHAR_PIXELS (lowscan/driver.h).
 
 // Writes one refusal line into error (when there is one) and returns 0, the
 // public calls' refusal result.

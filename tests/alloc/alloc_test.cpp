@@ -10,7 +10,7 @@
 #include <string>
 
 #include "alloc/counter.h"
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "sis6326.h"
 #include "sis6326_timing.h"
 #include "support/chip_test.h"

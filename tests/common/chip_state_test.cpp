@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/chip_state.h"
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"
 #include "sis6326.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 #include "support/chip_test.h"
@@ -41,11 +41,29 @@ TEST_F(StateRecords, SettingsGoInAndComeBackAndResetToTheirInitialValues) {
   applySettings(set);
   EXPECT_EQ(errorlog, log) << "applying a record leaves the log alone";
 
-  restoreInitialSettings();
+  resetDriver();
   EXPECT_EQ(currentSettings(), HostSettings{});
   EXPECT_EQ(errorlog, nullptr);
   EXPECT_EQ(_gfx_width, 640);
   EXPECT_EQ(_gfx_height, 480);
+}
+
+// A new run after one that set a mode and logged: the run's settings and log
+// in force, and no mode of the last run left to flip or centre.
+TEST_F(StateRecords, ResetStartsARunAsAFreshlyLoadedDriver) {
+  applySettings(distinctRecord<HostSettings, int>(1001));
+  restoreSavedModeState(distinctRecord<SavedModeState, int32_t>(7001));
+  errorlog = stderr;
+
+  HostSettings run;
+  run.gfxWidth = 320;
+  run.gfxHeight = 240;
+  FILE* const log = stdout;
+  resetDriver(run, log);
+  EXPECT_EQ(currentSettings(), run);
+  EXPECT_EQ(errorlog, log);
+  EXPECT_EQ(savedModeState(), SavedModeState{});
+  EXPECT_EQ(ModeSyncPositions.modeSet, 0);
 }
 
 TEST_F(StateRecords, SavedModeStateGoesInAndComesBackAndClears) {

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "crtc/crtc.h"
+#include "lowscan/driver.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 #include "support/chip_test.h"
@@ -161,6 +163,41 @@ TEST(ModeLists, AutoResolutionRowsKeepTheirModesPairingAndClass) {
   const ModeListEntry& end = SiS6326AutoResolutionLIST[AUTO_RESOLUTION_LIST_ROWS - 1];
   EXPECT_EQ(end.width, 0);
   EXPECT_EQ(end.height, 0);
+}
+
+// The listing the tools show: every exact row once, the 15 kHz class before
+// the 24 kHz class, each entry the size and scan of its mode, and the names
+// a user types (a 24 kHz mode of a 15 kHz mode's size marked h).
+TEST(ModeLists, TheCatalogueListsEveryModeOnceByName) {
+  std::set<const ModeListEntry*> rows;
+  std::set<std::string> names;
+  int32_t lastClass = FREQ_15KHZ;
+  for (int i = 0; i < CATALOGUE_MODES; ++i) {
+    const CatalogueEntry e = catalogueEntry(i);
+    SCOPED_TRACE(::testing::Message() << "entry " << i << " " << e.name);
+    ASSERT_NE(e.row, nullptr);
+    EXPECT_GE(e.row, SiS6326LIST);
+    EXPECT_LT(e.row, SiS6326LIST + SIS6326_LIST_ROWS - 1);
+    rows.insert(e.row);
+    names.insert(e.name);
+    EXPECT_EQ(e.lineClass, e.row->freqmask);
+    EXPECT_GE(e.lineClass, lastClass);
+    lastClass = e.lineClass;
+    EXPECT_EQ(e.width, int(e.row->misc->width));
+    EXPECT_EQ(e.height, int(e.row->misc->height));
+    EXPECT_EQ(e.interlaced, e.row->misc->interlace != 0);
+    EXPECT_EQ(catalogueEntryOf(*e.row).row, e.row);
+  }
+  EXPECT_EQ(rows.size(), size_t(CATALOGUE_MODES));
+  EXPECT_EQ(names.size(), size_t(CATALOGUE_MODES));
+  EXPECT_EQ(catalogueEntry(CATALOGUE_MODES).row, nullptr);
+  EXPECT_STREQ(catalogueEntryOf(SiS6326LIST[4]).name, "400x304h");
+  EXPECT_STREQ(catalogueEntryOf(SiS6326LIST[9]).name, "400x304");
+  EXPECT_STREQ(catalogueEntryOf(SiS6326LIST[20]).name, "296x240");  // key 292
+  EXPECT_STREQ(catalogueEntryOf(SiS6326LIST[3]).name, "432x320");   // 24 kHz, no 15 kHz twin
+  // An automatic row is named for the mode it sets, and leads to its exact row.
+  EXPECT_EQ(catalogueEntryOf(SiS6326AutoResolutionLIST[0]).row, &SiS6326LIST[18]);
+  EXPECT_STREQ(catalogueEntryOf(SiS6326AutoResolutionLIST[0]).name, "320x240");
 }
 
 }  // namespace

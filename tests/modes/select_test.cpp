@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "lowscan/driver.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 #include "support/chip_test.h"
@@ -104,8 +105,52 @@ TEST_F(SelectTest, RequestsChooseTheirRowAndLogTheirWay) {
     EXPECT_EQ(logText(), "sis6326: _gfx_width.... " + std::to_string(c.width) +
                              "\nsis6326: _gfx_height... " + std::to_string(c.height) + "\n" +
                              c.log);
+
+    // The query gives the same row and says which list it came from, with
+    // no log and the settings in force left as they were.
+    HostSettings inForce;  // in force while the query asks about others
+    inForce.gfxWidth = 320;
+    inForce.gfxHeight = 240;
+    HostSettings asked;
+    asked.gfxWidth = c.width;
+    asked.gfxHeight = c.height;
+    asked.use24KHz = c.use24;
+    asked.displayColumns = c.columns;
+    asked.displayLines = c.lines;
+    applySettings(inForce);
+    log.clear();
+    const ModeSelection s = chooseMode(asked);
+    EXPECT_EQ(s.row, c.expected);
+    const bool automatic = c.expected >= Auto(0) && c.expected < Auto(AUTO_RESOLUTION_LIST_ROWS);
+    EXPECT_EQ(s.reason, !c.expected ? ModeSelection::Reason::NoMode
+                        : automatic ? ModeSelection::Reason::Automatic
+                                    : ModeSelection::Reason::Exact);
+    EXPECT_EQ(logText(), "");
+    EXPECT_EQ(errorlog, log.stream());
+    EXPECT_EQ(currentSettings(), inForce);
   }
   EXPECT_EQ(trace(), "");  // selection touches no register
+}
+
+TEST_F(SelectTest, ASelectorNamesTheClassesOfItsDigitPairs) {
+  const struct {
+    int selector;
+    int32_t classes;
+  } cases[] = {
+      {2415, FREQ_15KHZ | FREQ_24KHZ}, {1515, FREQ_15KHZ}, {3135, FREQ_31KHZ | FREQ_35KHZ},
+      {93, FREQ_OVER_31KHZ},           {99, 0},            {-15, 0},
+      {INT_MIN, 0},                    {0, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(selectorClasses(c.selector), c.classes) << c.selector;
+  // The query's classes: the selector's, or the size's with use24KHz.
+  HostSettings h;
+  h.gfxWidth = 2415;
+  EXPECT_EQ(chooseMode(h).classes, FREQ_15KHZ | FREQ_24KHZ);
+  EXPECT_TRUE(chooseMode(h).asked.selector);
+  h.gfxWidth = 640;
+  EXPECT_EQ(chooseMode(h).classes, FREQ_15KHZ);
+  h.use24KHz = 1;
+  EXPECT_EQ(chooseMode(h).classes, FREQ_15KHZ | FREQ_24KHZ);
 }
 
 TEST_F(SelectTest, TheChosenRowsNameTheExpectedModes) {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <sstream>
 
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 #include "support/chip_test.h"
@@ -721,10 +721,7 @@ Outcome runOnce(const Case& c, bool logOn, Snapshot* finalChip) {
   return out;
 }
 
-void restoreDefaults() {
-  restoreInitialSettings();
-  clearSavedModeState();
-}
+void restoreDefaults() { resetDriver(); }
 
 }  // namespace
 

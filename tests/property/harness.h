@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "lowscan/model.h"
 #include "lowscan/platform.h"
 

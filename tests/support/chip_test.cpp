@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "modes/modes.h"
 #include "sis6326.h"
 
@@ -16,10 +16,7 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-void restoreInitialState() {
-  restoreInitialSettings();
-  clearSavedModeState();
-}
+void restoreInitialState() { resetDriver(); }
 
 // A temporary file rather than a memory stream: every C library has one,
 // DJGPP's included. What was written since the last clear() lies between

@@ -1,7 +1,7 @@
 // lowmode --adjust: centring at the cabinet, key by key, and the skew step.
 #include "mode/session.h"
 
-#include "hw/sis.h"
+#include "lowscan/sis.h"
 #include "mode/keys.h"
 #include "picture/png.h"
 #include "rehearse/echo.h"

@@ -1,6 +1,6 @@
 // lowmode on the driver's own platform: the real chip on DOS, the simulated
 // one in a build for the host (lowmode-hw adds the Linux hardware opt-in).
-#include "program/program.h"
+#include "lowscan/program.h"
 #include "mode/lowmode.h"
 
 int main(int argc, char** argv) {

@@ -16,7 +16,8 @@ void Session::drawPattern() {
   const int columns = h.displayColumns ? h.displayColumns : custom ? int(custom->misc.width) : h.gfxWidth;
   const int lines = h.displayLines ? h.displayLines : custom ? int(custom->misc.height) : h.gfxHeight;
   picture::PixelFormat format{};
-  picture::formatForDepth(BytePerPixel == 3 ? 24 : BytePerPixel == 2 ? 16 : 8, format);
+  const int32_t bytesPerPixel = savedModeState().bytePerPixel;
+  picture::formatForDepth(bytesPerPixel == 3 ? 24 : bytesPerPixel == 2 ? 16 : 8, format);
   picture::DisplayArea area;
   std::string why;
   const uint32_t memory = platform().mapDisplayMemory();

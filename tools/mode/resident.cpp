@@ -165,8 +165,7 @@ int Session::resident() {
         setPrompt(platform());
         return true;
       }
-      applySettings(options_.host);
-      clearSavedModeState();
+      resetDriver(options_.host);
       if (detectSiS6326() != 1) return reason = "no SiS 6326 found", false;
       errorlog = logging ? c_.out : nullptr;
       const int result = custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz();

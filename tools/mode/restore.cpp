@@ -1,7 +1,7 @@
 // lowmode --restore: the mode saved in the state file put back.
 #include "mode/session.h"
 
-#include "hw/hw.h"
+#include "lowscan/driver.h"
 #include "resident/record.h"
 
 namespace lowscan::tool::lowmode {

@@ -15,7 +15,7 @@
 #include "common/chip_state.h"
 #include "common/ini.h"
 #include "common/options.h"
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "mode/lowmode.h"
 #include "rehearse/measure.h"
 #include "rehearse/monitor.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "hw/hw.h"
-#include "hw/sis.h"
+#include "lowscan/driver.h"
+#include "lowscan/sis.h"
 #include "picture/vesa.h"
 #include "resident/record.h"
 #include "rehearse/text.h"
@@ -200,13 +200,9 @@ int Session::set() {
     if (detectSiS6326() != 1)
       return putBack("the SiS 6326 did not unlock after the VESA mode set; no low line-rate mode was set");
   }
-  applySettings(options_.host);
+  resetDriver(options_.host, given(OPT_VERBOSE) ? c_.out : nullptr);
   // Over a mode of ours, the driver takes the host's layout from its last set.
-  if (state.layout)
-    restoreSavedModeState(*state.layout);
-  else
-    clearSavedModeState();
-  errorlog = given(OPT_VERBOSE) ? c_.out : nullptr;
+  if (state.layout) restoreSavedModeState(*state.layout);
   const int result = custom ? SiS6326_SetMode(custom) : setSiS6326_15KHz();
   errorlog = nullptr;
   if (result != 1) return putBack("the driver did not set " + name + " on the chip");

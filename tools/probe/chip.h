@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 #include "lowscan/platform.h"
 
 namespace lowscan::probe {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "hw/sis.h"
+#include "lowscan/sis.h"
 
 namespace lowscan::probe {
 

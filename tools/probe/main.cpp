@@ -13,7 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/options.h"
 #include "dump.h"
-#include "program/program.h"
+#include "lowscan/program.h"
 #include "rehearse/echo.h"
 #include "lowscan/platform.h"
 #include "probe.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chip.h"
-#include "hw/sis.h"
-#include "hw/vga.h"
+#include "lowscan/sis.h"
+#include "lowscan/vga.h"
 #include "lowscan/pci_bios.h"
 
 namespace lowscan::probe {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "modes/modes.h"
+#include "lowscan/driver.h"
 
 namespace lowscan::tool {
 
@@ -24,10 +24,6 @@ const LineClass* classOf(int32_t freqmask) {
   for (const LineClass& c : LINE_CLASSES)
     if (freqmask & c.mask) return &c;
   return nullptr;
-}
-
-bool sameSize(const ModeMisc& a, const ModeMisc& b) {
-  return a.width == b.width && a.height == b.height && a.interlace == b.interlace;
 }
 
 // Four fields are two whole interlaced frames; a second of simulated time is
@@ -60,25 +56,15 @@ Signal measureSignal(const ModelTiming& t) {
   return s;
 }
 
-std::string catalogueName(const ModeListEntry& row) {
-  const ModeMisc& m = *row.misc;
-  std::string name = std::to_string(m.width) + "x" + std::to_string(m.height);
-  if (m.interlace) name += "i";
-  if (row.freqmask & FREQ_24KHZ) {
-    for (const ModeListEntry* other = SiS6326LIST; other->width && other->height; ++other)
-      if ((other->freqmask & FREQ_15KHZ) && sameSize(*other->misc, m)) return name + "h";
-  }
-  return name;
-}
-
+// A catalogue mode's size and scan belong to one mode of each class at most,
+// and the two classes' bands do not meet: the order searched does not matter.
 ModeIdentity identifyMode(const Signal& s) {
-  for (const ModeListEntry* row = SiS6326LIST; row->width && row->height; ++row) {
-    const ModeMisc& m = *row->misc;
-    const LineClass* c = classOf(row->freqmask);
-    if (c && m.width == s.hActive && m.height == s.frameLines() &&
-        (m.interlace != 0) == s.chip.interlaced && s.lineRateHz >= c->minHz &&
-        s.lineRateHz < c->maxHz)
-      return {catalogueName(*row), c->name};
+  for (int i = 0; i < CATALOGUE_MODES; ++i) {
+    const CatalogueEntry m = catalogueEntry(i);
+    const LineClass* c = classOf(m.lineClass);
+    if (c && m.width == s.hActive && m.height == s.frameLines() && m.interlaced == s.chip.interlaced &&
+        s.lineRateHz >= c->minHz && s.lineRateHz < c->maxHz)
+      return {m.name, c->name};
   }
   return {};
 }

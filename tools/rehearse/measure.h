@@ -11,10 +11,6 @@
 
 #include "lowscan/model.h"
 
-namespace lowscan {
-struct ModeListEntry;
-}
-
 namespace lowscan::tool {
 
 struct Signal {
@@ -35,10 +31,6 @@ struct Signal {
 };
 
 Signal measureSignal(const ModelTiming& timing);
-
-// A catalogue mode's name: its size, "i" when interlaced, and "h" for a
-// 24 kHz mode whose size a 15 kHz mode also has ("640x480i", "400x304h").
-std::string catalogueName(const ModeListEntry& row);
 
 // The catalogue mode this signal is, by visible size, scan and line-rate
 // class ("640x480i", "400x304h"), and its class ("15 kHz"); both empty for a

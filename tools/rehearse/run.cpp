@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "crtc/crtc.h"
-#include "program/program.h"
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "lowscan/platform.h"
-#include "modes/modes.h"
+#include "lowscan/program.h"
 #include "rehearse/measure.h"
 #include "sis6326.h"
 
@@ -16,18 +14,12 @@ namespace {
 
 // Real hardware spends about a microsecond on an ISA-speed port access.
 constexpr double ACCESS_COST_US = 1.0;
-// Each run starts as a freshly loaded driver would, with the host's settings.
-void startRun(const HostSettings& h, FILE* log) {
-  applySettings(h);
-  errorlog = log;
-  clearSavedModeState();
-}
-
 std::vector<CatalogueMode> buildCatalogue() {
   std::vector<CatalogueMode> modes;
-  for (int32_t cls : {FREQ_15KHZ, FREQ_24KHZ})
-    for (const ModeListEntry* row = SiS6326LIST; row->width && row->height; ++row)
-      if (row->freqmask & cls) modes.push_back({catalogueName(*row), row});
+  for (int i = 0; i < CATALOGUE_MODES; ++i) {
+    const CatalogueEntry e = catalogueEntry(i);
+    modes.push_back({e.name, e.row});
+  }
   return modes;
 }
 
@@ -105,7 +97,8 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   // the mode state of a mode the caller set on its chip stays.
   const SavedModeState callers = savedModeState();
 
-  startRun(host, log);
+  // Each run starts as a freshly loaded driver would, with the host's settings.
+  resetDriver(host, log);
   applyArgumentCount(args + 1);  // the words after the program's own name
   run.reportOnly = info_only != 0;
   run.custom = custom != nullptr;
@@ -121,7 +114,8 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
         FlipRecord f;
         f.x = x;
         f.y = y;
-        f.wantedAddress = PixelAddress(int64_t(x) + xoffset, int64_t(y) + yoffset);
+        const SavedModeState state = savedModeState();
+        f.wantedAddress = PixelAddress(int64_t(x) + state.xoffset, int64_t(y) + state.yoffset);
         f.flipAddress = t.flipAddress;
         f.reachBytes = uint32_t(1) << (FLIP_ADDRESS_BITS + t.addressShift);
         f.flipEnabled = t.flipEnabled;
@@ -139,18 +133,17 @@ RunRecord runDriver(SiS6326Model& chip, const HostSettings& host, int args,
   errorlog = nullptr;
   run.driverState = savedModeState();
   restoreSavedModeState(callers);
-  // The selection again, with no log: it reads only the settings.
   applySettings(host);
-  const RequestedSize asked = RequestedModeSize();
-  run.choice.askedWidth = asked.width;
-  run.choice.askedHeight = asked.height;
-  run.choice.row = SelectMode();
+  // The selection again, with no log: it reads only the settings.
+  const ModeSelection chosen = chooseMode(host);
+  run.choice.askedWidth = chosen.asked.width;
+  run.choice.askedHeight = chosen.asked.height;
+  run.choice.row = chosen.row;
   if (run.choice.row) {
     run.choice.keyWidth = run.choice.row->width;
     run.choice.keyHeight = run.choice.row->height;
   }
-  for (const ModeListEntry& row : SiS6326AutoResolutionLIST)
-    if (&row == run.choice.row) run.choice.automatic = true;
+  run.choice.automatic = chosen.reason == ModeSelection::Reason::Automatic;
   run.after = chip.timing();
   run.accesses = chip.portAccesses();
   run.accessesMasked = chip.portAccessesMasked();

@@ -10,14 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "entry/settings.h"
-#include "modes/modes.h"
+#include "lowscan/driver.h"
 #include "lowscan/model.h"
 #include "sis6326_timing.h"
-
-namespace lowscan {
-struct ModeListEntry;
-}
 
 namespace lowscan::tool {
 

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 
-#include "crtc/crtc.h"
+#include "lowscan/driver.h"
 
 namespace lowscan::tool {
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 
 namespace lowscan::tool {
 

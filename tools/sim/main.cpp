@@ -13,7 +13,7 @@
 
 #include "common/atomic_file.h"
 #include "dump.h"
-#include "program/program.h"
+#include "lowscan/program.h"
 #include "picture/png.h"
 #include "picture/vesa.h"
 #include "resident/record.h"

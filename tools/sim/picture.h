@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "lowscan/model.h"
 #include "picture/display.h"
 

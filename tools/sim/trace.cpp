@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "hw/vga.h"
+#include "lowscan/vga.h"
 
 namespace lowscan::tool {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "hw/field.h"
+#include "lowscan/field.h"
 #include "lowscan/pci_bios.h"
 
 namespace lowscan {

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "hw/field.h"
+#include "lowscan/field.h"
 #include "lowscan/pci_bios.h"
 
 namespace lowscan::linuxhw {

@@ -17,7 +17,8 @@ if(STEP STREQUAL "install")
   file(REMOVE_RECURSE ${PREFIX})
   run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX})
   foreach(file lib/liblowscan_driver.a include/sis6326.h include/sis6326_monitor.h include/sis6326_timing.h
-               include/lowscan/platform.h include/lowscan/pci_bios.h
+               include/lowscan/platform.h include/lowscan/pci_bios.h include/lowscan/field.h
+               include/lowscan/vga.h include/lowscan/sis.h
                lib/cmake/lowscan/lowscanConfig.cmake lib/cmake/lowscan/lowscanConfigVersion.cmake
                lib/pkgconfig/lowscan.pc)
     string(REPLACE "lib/" "${LIBDIR}/" file ${file})
@@ -30,9 +31,11 @@ if(STEP STREQUAL "install")
       message(FATAL_ERROR "not installed: bin/${program}")
     endif()
   endforeach()
-  if(EXISTS ${PREFIX}/include/lowscan/model.h)
-    message(FATAL_ERROR "the model's header is not part of the package")
-  endif()
+  foreach(header model.h driver.h program.h)
+    if(EXISTS ${PREFIX}/include/lowscan/${header})
+      message(FATAL_ERROR "lowscan/${header} is not part of the package")
+    endif()
+  endforeach()
 elseif(STEP STREQUAL "find_package")
   file(REMOVE_RECURSE ${BINARY})
   list(JOIN sanitize " " sanitize)

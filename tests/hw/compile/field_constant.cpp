@@ -3,7 +3,7 @@
 // 7 must compile and give the right register; 8 must not compile.
 #include <cstdint>
 
-#include "hw/field.h"
+#include "lowscan/field.h"
 
 namespace {
 

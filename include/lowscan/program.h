@@ -1,7 +1,10 @@
-// What the stand-alone program takes from its command line: only the number
-// of words counts. Shared by the program and by tools that run as it would.
-#ifndef LOWSCAN_PROGRAM_PROGRAM_H
-#define LOWSCAN_PROGRAM_PROGRAM_H
+// The stand-alone program's library (lowscan_program_common, built with the
+// programs and outside the driver's archive): what the program takes from its
+// command line, where only the number of words counts, and the exit status
+// of a program whose standard output may have failed. Shared by the program
+// and by the tools that run as it would; not installed.
+#ifndef LOWSCAN_PROGRAM_H
+#define LOWSCAN_PROGRAM_H
 
 namespace lowscan {
 
