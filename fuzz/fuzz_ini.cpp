@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ini.h"
-#include "common/options.h"
+#include "options/ini.h"
+#include "options/options.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/chip_state.h"
+#include "chipstate/chip_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   using namespace lowscan::tool;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
-#include "common/locations.h"
+#include "files/atomic_file.h"
 #include "lowmode_run.h"
+#include "options/locations.h"
 #include "probe/dump.h"
 #include "probe/probe.h"
 #include "rehearse/echo.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
-#include "common/chip_state.h"
-#include "common/options.h"
+#include "chipstate/chip_state.h"
+#include "files/atomic_file.h"
+#include "options/options.h"
 #include "lowscan/pci_bios.h"
 #include "lowmode_run.h"
 #include "mode/lowmode.h"

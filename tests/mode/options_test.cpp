@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
-#include "common/options.h"
+#include "files/atomic_file.h"
 #include "mode/lowmode.h"
+#include "options/options.h"
 #include "sim/options.h"
 
 namespace lowscan::tool {

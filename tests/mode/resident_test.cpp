@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
+#include "files/atomic_file.h"
 #include "lowmode_run.h"
 #include "mode/lowmode.h"
 #include "resident/record.h"

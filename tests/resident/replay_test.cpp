@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/video_bios.h"
+#include "chipstate/video_bios.h"
 #include "fixture/vga_bios.h"
 #include "lowscan/model.h"
 #include "resident/record.h"

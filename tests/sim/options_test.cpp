@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/options.h"
+#include "options/options.h"
 #include "sis6326_monitor.h"
 
 #include "sim_process.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/ini.h"
-#include "common/locations.h"
-#include "common/options.h"
+#include "options/ini.h"
+#include "options/locations.h"
+#include "options/options.h"
 
 namespace lowscan::tool {
 

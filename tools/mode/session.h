@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
-#include "common/chip_state.h"
-#include "common/ini.h"
-#include "common/options.h"
+#include "chipstate/chip_state.h"
+#include "files/atomic_file.h"
 #include "lowscan/driver.h"
 #include "mode/lowmode.h"
+#include "options/ini.h"
+#include "options/options.h"
 #include "rehearse/measure.h"
 #include "rehearse/monitor.h"
 #include "rehearse/run.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/atomic_file.h"
+#include "files/atomic_file.h"
 
 #ifdef LOWSCAN_HAVE_PNG
 #include <png.h>

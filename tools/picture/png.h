@@ -18,7 +18,7 @@ inline constexpr int PNG_MAX_SIDE = 1 << 14;
 bool pngAvailable();
 // On failure why is one line ("not a PNG file", ...).
 bool encodePng(const Image& image, std::string& bytes, std::string& why);
-// Encoded, then written as every file is (common/atomic_file.h): a failed
+// Encoded, then written as every file is (files/atomic_file.h): a failed
 // write leaves path as it was.
 bool writePng(const std::string& path, const Image& image, std::string& why);
 // Any PNG of at most maxPixels pixels, converted to 8-bit RGB (alpha dropped

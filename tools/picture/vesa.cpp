@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/video_bios.h"
+#include "chipstate/video_bios.h"
 
 namespace lowscan::picture {
 

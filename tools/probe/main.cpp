@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/atomic_file.h"
-#include "common/options.h"
+#include "files/atomic_file.h"
+#include "options/options.h"
 #include "dump.h"
 #include "lowscan/program.h"
 #include "rehearse/echo.h"

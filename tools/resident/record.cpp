@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/video_bios.h"
+#include "chipstate/video_bios.h"
 #include "lowscan/pci_bios.h"
 #include "resident/recorder.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
+#include "files/atomic_file.h"
 #include "dump.h"
 #include "lowscan/program.h"
 #include "picture/png.h"

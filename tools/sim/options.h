@@ -1,6 +1,6 @@
 // Command line of lowscan-sim: GNU long options, each host setting reachable
 // by its own option, checked in full before anything runs. The mode options
-// are the table lowmode uses too (common/options.h); lowscan.ini is read
+// are the table lowmode uses too (options/options.h); lowscan.ini is read
 // when --config, --profile or --profiles asks for it.
 #ifndef LOWSCAN_TOOLS_SIM_OPTIONS_H
 #define LOWSCAN_TOOLS_SIM_OPTIONS_H
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/locations.h"
-#include "common/options.h"
+#include "options/locations.h"
+#include "options/options.h"
 
 namespace lowscan::tool {
 

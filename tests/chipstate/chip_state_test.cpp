@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/chip_state.h"
+#include "chipstate/chip_state.h"
 #include "lowscan/driver.h"
 #include "lowscan/platform.h"
 #include "modes/modes.h"

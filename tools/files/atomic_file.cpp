@@ -1,4 +1,4 @@
-#include "common/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

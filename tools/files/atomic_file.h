@@ -20,8 +20,8 @@
 // Reading: a regular file only, and no larger than the reader says it can be,
 // so that a FIFO cannot block the program and an endless file cannot use up
 // its memory.
-#ifndef LOWSCAN_TOOLS_COMMON_ATOMIC_FILE_H
-#define LOWSCAN_TOOLS_COMMON_ATOMIC_FILE_H
+#ifndef LOWSCAN_TOOLS_FILES_ATOMIC_FILE_H
+#define LOWSCAN_TOOLS_FILES_ATOMIC_FILE_H
 
 #include <cstddef>
 #include <string>

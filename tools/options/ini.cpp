@@ -1,9 +1,9 @@
-#include "common/ini.h"
+#include "options/ini.h"
 
 #include <cctype>
 #include <map>
 
-#include "common/atomic_file.h"
+#include "files/atomic_file.h"
 #include "rehearse/echo.h"
 
 namespace lowscan::tool {
@@ -45,10 +45,6 @@ std::string IniFile::text() const {
   std::string out;
   for (const IniLine& l : lines) out += l.raw + l.eol;
   return out;
-}
-
-std::string FileError::str() const {
-  return line > 0 ? path + ":" + std::to_string(line) + ": " + reason : path + ": " + reason;
 }
 
 bool parseIniText(const std::string& text, const std::string& path, IniFile& file, FileError& error) {

@@ -8,17 +8,17 @@
 //   for (const Given& g : cl.given) applyOption(g, options);     (own ones: the program's)
 //   checkModeRequest(cl.given);
 //   finishModeOptions(options, cl.given);                        (--generate)
-#ifndef LOWSCAN_TOOLS_COMMON_OPTIONS_H
-#define LOWSCAN_TOOLS_COMMON_OPTIONS_H
+#ifndef LOWSCAN_TOOLS_OPTIONS_OPTIONS_H
+#define LOWSCAN_TOOLS_OPTIONS_OPTIONS_H
 
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "common/ini.h"
-#include "common/locations.h"
 #include "entry/settings.h"
+#include "options/ini.h"
+#include "options/locations.h"
 #include "picture/pattern.h"
 #include "rehearse/monitor.h"
 #include "sis6326_monitor.h"

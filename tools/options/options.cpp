@@ -1,4 +1,4 @@
-#include "common/options.h"
+#include "options/options.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,8 +8,8 @@
 //     DOS:   LOWMODE.STA beside the program
 //     Linux: $XDG_STATE_HOME/lowscan/lowmode.sta, else ~/.local/state/lowscan/lowmode.sta
 //   the simulated cabinet's card (a chip dump): lowmode.chp beside the state file
-#ifndef LOWSCAN_TOOLS_COMMON_LOCATIONS_H
-#define LOWSCAN_TOOLS_COMMON_LOCATIONS_H
+#ifndef LOWSCAN_TOOLS_OPTIONS_LOCATIONS_H
+#define LOWSCAN_TOOLS_OPTIONS_LOCATIONS_H
 
 #include <string>
 

@@ -28,8 +28,8 @@
 // these lines, each register one the chip has (SR00-SR3F, CR00-CR3F, the
 // clock registers SR13, SR2A, SR2B of sets 0-3, GR00-GR08, AR00-AR14) and
 // given once, the lock present and 21 or A1.
-#ifndef LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
-#define LOWSCAN_TOOLS_COMMON_CHIP_STATE_H
+#ifndef LOWSCAN_TOOLS_CHIPSTATE_CHIP_STATE_H
+#define LOWSCAN_TOOLS_CHIPSTATE_CHIP_STATE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@
 
 #include <optional>
 
-#include "common/ini.h"
+#include "files/file_error.h"
 #include "lowscan/model.h"
 #include "modes/modes.h"
 

@@ -1,8 +1,8 @@
 // The video BIOS calls the tools make through INT 10h: the mode set and the
 // mode in force, and the VESA BIOS's functions (AX = 4F0xh, answered with
 // AX = 004Fh when done).
-#ifndef LOWSCAN_TOOLS_COMMON_VIDEO_BIOS_H
-#define LOWSCAN_TOOLS_COMMON_VIDEO_BIOS_H
+#ifndef LOWSCAN_TOOLS_CHIPSTATE_VIDEO_BIOS_H
+#define LOWSCAN_TOOLS_CHIPSTATE_VIDEO_BIOS_H
 
 #include <cstdint>
 

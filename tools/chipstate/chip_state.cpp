@@ -1,9 +1,9 @@
-#include "common/chip_state.h"
+#include "chipstate/chip_state.h"
 
 #include <cstdio>
 #include <iterator>
 
-#include "common/video_bios.h"
+#include "chipstate/video_bios.h"
 #include "crtc/crtc.h"
 #include "hw/hw.h"
 #include "hw/sis.h"

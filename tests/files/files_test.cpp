@@ -1,4 +1,4 @@
-// Files that are replaced whole or not at all, and where they are looked for.
+// Files that are replaced whole or not at all, and read only when regular and bounded.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "common/atomic_file.h"
-#include "common/chip_state.h"
-#include "common/ini.h"
-#include "common/locations.h"
+#include "chipstate/chip_state.h"
+#include "files/atomic_file.h"
+#include "options/ini.h"
 #include "support/file_size_limit.h"
 
 namespace lowscan::tool {
@@ -257,46 +256,6 @@ TEST_F(FilesTest, ANamedFileHasToExist) {
   FileError e;
   EXPECT_FALSE(loadConfig(dir + "/none.ini", true, [](auto&, auto&) { return std::string(); }, config, e));
   EXPECT_EQ(e.str(), dir + "/none.ini: cannot read: No such file or directory");
-}
-
-TEST(Locations, ConfigAndStateFilesAreLookedForInOrder) {
-  Surroundings linux_;
-  linux_.home = "/home/u";
-  Surroundings xdg = linux_;
-  xdg.xdgConfigHome = "/cfg";
-  xdg.xdgStateHome = "/st";
-  Surroundings relativeXdg = linux_;
-  relativeXdg.xdgConfigHome = "cfg";
-  Surroundings env = xdg;
-  env.iniVariable = "/etc/my.ini";
-  Surroundings dos;
-  dos.dos = true;
-  dos.programDir = "c:/lowscan/";
-  dos.home = "/ignored";
-  Surroundings nothing;
-
-  struct Case {
-    const Surroundings* s;
-    const char* option;
-    const char* config;
-    bool named;
-    const char* state;
-  };
-  const Case cases[] = {
-      {&linux_, "", "/home/u/.config/lowscan/lowscan.ini", false, "/home/u/.local/state/lowscan/lowmode.sta"},
-      {&xdg, "", "/cfg/lowscan/lowscan.ini", false, "/st/lowscan/lowmode.sta"},
-      {&relativeXdg, "", "/home/u/.config/lowscan/lowscan.ini", false, "/home/u/.local/state/lowscan/lowmode.sta"},
-      {&env, "", "/etc/my.ini", true, "/st/lowscan/lowmode.sta"},
-      {&env, "here.ini", "here.ini", true, "/st/lowscan/lowmode.sta"},
-      {&dos, "", "c:/lowscan/LOWSCAN.INI", false, "c:/lowscan/LOWMODE.STA"},
-      {&nothing, "", "", false, "lowmode.sta"},
-  };
-  for (const Case& c : cases) {
-    const ConfigLocation at = configLocation(*c.s, c.option);
-    EXPECT_EQ(at.path, c.config);
-    EXPECT_EQ(at.named, c.named) << c.config;
-    EXPECT_EQ(stateFilePath(*c.s), c.state);
-  }
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/ini.h"
-#include "common/options.h"
+#include "options/ini.h"
+#include "options/options.h"
 
 namespace lowscan::tool {
 namespace {

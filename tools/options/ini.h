@@ -16,13 +16,15 @@
 // kept but not read. The file is kept line by line, so that saving a profile
 // rewrites only that profile's keys and leaves every other line, comments
 // and unknown sections included, as it was.
-#ifndef LOWSCAN_TOOLS_COMMON_INI_H
-#define LOWSCAN_TOOLS_COMMON_INI_H
+#ifndef LOWSCAN_TOOLS_OPTIONS_INI_H
+#define LOWSCAN_TOOLS_OPTIONS_INI_H
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "files/file_error.h"
 
 namespace lowscan::tool {
 
@@ -41,14 +43,6 @@ struct IniFile {
   bool crlf = false;  // the file's lines end in CR LF (a file edited on DOS)
   // The text again, byte for byte.
   std::string text() const;
-};
-
-// "FILE:LINE: reason", the form compilers use, so editors can jump to it.
-struct FileError {
-  std::string path;
-  int line = 0;  // 0: the file as a whole
-  std::string reason;
-  std::string str() const;
 };
 
 // Splits text into lines; false with the first malformed line.

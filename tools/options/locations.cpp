@@ -1,4 +1,4 @@
-#include "common/locations.h"
+#include "options/locations.h"
 
 #include <cstdlib>
 
