@@ -208,8 +208,9 @@ int GetAtrbData(int index);
 // touched, so a program may read the chip as found (its lock) before
 // detectSiS6326 unlocks it.
 int FindSiS6326();
-// The horizontal skew (SR12 bits 7:5), in pixels.
+// The horizontal skew (SR12 bits 7:5, 0-7), read and set.
 int GetHorizontalSkew();
+void SetHorizontalSkew(int skew);
 // Page flipping off (SR2F), as resetSiS6326_15KHz leaves it.
 void DisableFlip();
 

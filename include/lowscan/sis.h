@@ -106,6 +106,15 @@ inline constexpr Bit<4> SR35_PCI_BURST_ZERO_WAIT{};
 // SR38: 1:0 clock register set that SR2A/SR2B address
 inline constexpr Field<1, 0> SR38_CLOCK_REGISTER_SET{};
 
+// The post-scaler of either clock, from its high bit (SR13 bit 6 for the
+// video clock, bit 7 for the memory clock) and its two-bit code (SR2B or
+// SR29 bits 6:5) to the divisor, indexed by high x 4 + code. Entries 4 and 5
+// name no divisor.
+inline constexpr int32_t POST_SCALER[8] = {1, 2, 3, 4, 0, 0, 6, 8};
+// The synthesizer's reference: the card's 14.31818 MHz crystal (four times
+// the 3.579545 MHz colour subcarrier).
+inline constexpr double CRYSTAL_MHZ = 14.31818;
+
 }  // namespace lowscan::sis
 
 #endif

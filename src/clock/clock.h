@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lowscan/sis.h"
+
 namespace lowscan {
 
 // Clock selection codes: which source drives the pixels.
@@ -21,10 +23,10 @@ enum ClockSelection : int {
 };
 
 inline constexpr double CLOCK_REFERENCE_MHZ = 14.318;
-// The crystal itself (four times the 3.579545 MHz colour subcarrier). The
-// readback and its report have always used the rounded figure above; a clock
-// fit has to know what the synthesizer really makes, so it uses this one.
-inline constexpr double CLOCK_CRYSTAL_MHZ = 14.31818;
+// The crystal itself (sis::CRYSTAL_MHZ). The readback and its report have
+// always used the rounded figure above; a clock fit has to know what the
+// synthesizer really makes, so it uses this one.
+inline constexpr double CLOCK_CRYSTAL_MHZ = sis::CRYSTAL_MHZ;
 inline constexpr double CLOCK_FIXED_25_MHZ = 25.175;
 inline constexpr double CLOCK_FIXED_28_MHZ = 28.322;
 
@@ -39,12 +41,10 @@ struct ClockInfo {
   double mhz;            // CalcCLK
 };
 
-// The post-scaler, written once: its register bits, the high bit (SR13 bit 6
-// for the video clock, bit 7 for the memory clock) and the two-bit code
-// (SR2B or SR29 bits 6:5), to the divisor, indexed by high x 4 + code.
-// Entries 4 and 5 name no divisor. Readback, programming and the clock fit
-// all take the post-scaler from here.
-inline constexpr int32_t post_scale_table[8] = {1, 2, 3, 4, 0, 0, 6, 8};
+// The post-scaler, written once (sis::POST_SCALER): its high bit and two-bit
+// code to the divisor. Readback, programming and the clock fit all take the
+// post-scaler from here, and the chip probe from the same table.
+inline constexpr const int32_t (&post_scale_table)[8] = sis::POST_SCALER;
 inline constexpr int POST_SCALE_CODES = 4;  // two bits of code for each high bit
 
 namespace postscaler_detail {

@@ -29,7 +29,6 @@ unsigned int GetHSyncEnd();
 void SetHBlankEndExtBit(unsigned int blankEnd);
 void SetHSyncStart(unsigned int position);
 void SetHSyncEnd(unsigned int position);
-void SetHorizontalSkew(int skew);
 void SiS6326ClearExtHorzVertRegister();
 void SetHVPolarity(int hpolarity, int vpolarity);  // non-zero = negative sync
 

@@ -8,8 +8,8 @@
 
 namespace lowscan::tool::lowmode {
 
-// The chip's centring steps: a character (8 pixels) and a line.
-constexpr int CENTRE_STEP_X = 8, CENTRE_STEP_Y = 1;
+// The chip's centring steps: a character and a line.
+constexpr int CENTRE_STEP_X = CHAR_PIXELS, CENTRE_STEP_Y = 1;
 constexpr const char* DEFAULT_ADJUST_PROFILE = "adjusted";
 
 // One step of the horizontal skew (SR12 bits 7-5, 0..7 and round again) on

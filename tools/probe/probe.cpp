@@ -140,8 +140,6 @@ void readVideoRom(Platform& bus, ChipDump& d) {
 }
 
 // ---------------------------------------------------------------- clock sets
-constexpr int POST_SCALER[8] = {1, 2, 3, 4, 0, 0, 6, 8};
-constexpr double CRYSTAL_MHZ = 14.31818;
 // The clock register set each Misc Output clock selection (bits 3:2) runs
 // from: 00 set 1, 01 set 2, 10 none, 11 set 0.
 constexpr int CLOCK_SET_OF_SELECT[4] = {1, 2, -1, 0};
@@ -177,9 +175,9 @@ bool clockSetMHz(const ModelRegisters& r, int set, double& mhz) {
   } else {
     return false;
   }
-  const int post = POST_SCALER[sis::SR13_VCLK_POST_HIGH.get(sr13) * 4 + sis::SR2B_VCLK_POST.get(sr2b)];
+  const int post = sis::POST_SCALER[sis::SR13_VCLK_POST_HIGH.get(sr13) * 4 + sis::SR2B_VCLK_POST.get(sr2b)];
   if (post == 0) return false;
-  mhz = CRYSTAL_MHZ * (sis::SR2A_VCLK_NUMERATOR_M1.get(sr2a) + 1) / (sis::SR2B_VCLK_DENOMINATOR_M1.get(sr2b) + 1) *
+  mhz = sis::CRYSTAL_MHZ * (sis::SR2A_VCLK_NUMERATOR_M1.get(sr2a) + 1) / (sis::SR2B_VCLK_DENOMINATOR_M1.get(sr2b) + 1) *
         (sis::SR2A_VCLK_DIVIDER.get(sr2a) ? 2 : 1) / post;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "lowscan/driver.h"
 #include "rehearse/measure.h"
 #include "rehearse/run.h"
 
@@ -283,7 +284,7 @@ MonitorCheck checkMonitor(const Monitor& monitor, const Signal& s, double tolera
     const std::string h =
         centringHint("--center-x", "h back porch", advice->triesX, advice->appliedX,
                      m.hback_porch_us * s.pixelClockMHz, us(m.hback_porch_us),
-                     [&](int px) { return us(s.pixelsToUs(px)); }, "8 pixels");
+                     [&](int px) { return us(s.pixelsToUs(px)); }, (std::to_string(CHAR_PIXELS) + " pixels").c_str());
     if (!h.empty()) c.hints.push_back(h);
     const std::string v =
         centringHint("--center-y", "v back porch", advice->triesY, advice->appliedY,

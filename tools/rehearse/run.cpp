@@ -190,7 +190,7 @@ namespace {
 
 // Steps tried each way: more than any blanking holds.
 constexpr int MOST_TRIES = 256;
-constexpr int STEP_X = 8, STEP_Y = 1;  // a character, a line
+constexpr int STEP_X = CHAR_PIXELS, STEP_Y = 1;  // a character, a line
 
 // From where the mode put the pulses (the chip's state now), each step of one
 // axis that way until the sync moves no further.

@@ -256,7 +256,8 @@ void printRequestedAchieved(FILE* out, const SiS6326Timing& r, const SiS6326Timi
     fprintf(out, "  compromise     %s %d -> %d (%s)\n", field, asked, made, why);
     ++compromises;
   };
-  const char* grid = "8-pixel character grid";
+  const std::string gridText = std::to_string(CHAR_PIXELS) + "-pixel character grid";
+  const char* grid = gridText.c_str();
   compromise("horizontal display end", r.h_display, a.h_display, grid);
   compromise("horizontal sync start", r.h_sync_start, a.h_sync_start, grid);
   compromise("horizontal sync end", r.h_sync_end, a.h_sync_end, grid);
