@@ -4,11 +4,10 @@
 #include <iterator>
 
 #include "chipstate/video_bios.h"
-#include "crtc/crtc.h"
-#include "hw/hw.h"
-#include "hw/sis.h"
-#include "hw/vga.h"
+#include "lowscan/driver.h"
 #include "lowscan/platform.h"
+#include "lowscan/sis.h"
+#include "lowscan/vga.h"
 #include "probe/chip.h"
 #include "rehearse/echo.h"
 
@@ -20,8 +19,6 @@ using File = RegisterRef::File;
 
 constexpr int STATE_VERSION = 1;
 constexpr const char* STATE_MAGIC = "lowmode-state";
-constexpr uint8_t SR05_READS_LOCKED = 0x21;
-constexpr uint8_t SR05_LOCKS = 0x00;  // any value but the unlock key locks
 // The register files a state file can hold: as many as a chip dump gives.
 constexpr int SEQ_REGISTERS = int(sizeof(ModelRegisters{}.seq));
 constexpr int CRTC_REGISTERS = int(sizeof(ModelRegisters{}.crtc));
@@ -32,7 +29,6 @@ static_assert(CLOCK_SETS == CardRegisters::CLOCK_SETS);
 constexpr uint8_t CLOCK_REGISTERS[] = {sis::SR13_EXT_CLOCK, sis::SR2A_VCLK_NUMERATOR, sis::SR2B_VCLK_DENOMINATOR};
 constexpr int CLOCK_REGISTER_COUNT = int(std::size(CLOCK_REGISTERS));
 static_assert(CLOCK_REGISTER_COUNT == CardRegisters::CLOCK_REGISTERS);
-constexpr uint8_t CR1B_CHARACTER_COUNTER = 0x1B;
 constexpr const char* BIOS_MODE_WORD = "bios-mode";
 constexpr const char* LAYOUT_WORD = "layout";
 
@@ -111,7 +107,7 @@ const FileName* indexedFile(const std::string& word) {
 // The counters the beam moves (CR1B, CR1C and CR1D latch them): read-only,
 // never saved.
 bool isCounter(uint8_t crtcIndex) {
-  return crtcIndex == CR1B_CHARACTER_COUNTER || crtcIndex == vga::CR1C_LINE_COUNTER_LOW ||
+  return crtcIndex == vga::CR1B_COLUMN_COUNTER_LOW || crtcIndex == vga::CR1C_LINE_COUNTER_LOW ||
          crtcIndex == vga::CR1D_LINE_COUNTER_HIGH;
 }
 
@@ -188,9 +184,9 @@ namespace {
 probe::Chip driversChip() { return probe::Chip(platform(), vga::CRTC_INDEX); }
 }  // namespace
 
-bool extendedRegistersLocked() { return driversChip().indexed(vga::SEQ_INDEX, sis::SR05_LOCK) == SR05_READS_LOCKED; }
+bool extendedRegistersLocked() { return driversChip().indexed(vga::SEQ_INDEX, sis::SR05_LOCK) == sis::SR05_LOCKED; }
 
-void lockExtendedRegisters() { SetSeqData(sis::SR05_LOCK, SR05_LOCKS); }
+void lockExtendedRegisters() { SetSeqData(sis::SR05_LOCK, sis::SR05_LOCK_KEY); }
 
 CardRegisters readCard() {
   CardRegisters card;
@@ -248,7 +244,7 @@ std::vector<RegisterRef> registersChanged(SiS6326Model& a, SiS6326Model& b) {
 
 std::vector<SavedRegister> readRegisters(const std::vector<RegisterRef>& refs, bool locked) {
   std::vector<SavedRegister> saved;
-  saved.push_back({{File::Sequencer, sis::SR05_LOCK, 0}, locked ? SR05_READS_LOCKED : sis::SR05_UNLOCKED});
+  saved.push_back({{File::Sequencer, sis::SR05_LOCK, 0}, locked ? sis::SR05_LOCKED : sis::SR05_UNLOCKED});
   probe::Chip chip = driversChip();
   for (const RegisterRef& r : refs) saved.push_back({r, readRegister(chip, r)});
   return saved;
@@ -462,7 +458,7 @@ bool parseState(const std::string& text, const std::string& path, ChipState& sta
         return fail(number, registerName(s.ref) + " is a clock register: a 'clock SET " + w[1] + " VALUE' line");
       if (s.ref.file == File::Crtc && isCounter(s.ref.index))
         return fail(number, registerName(s.ref) + " is a counter the beam moves: it is never saved");
-      if (s.ref.file == File::Sequencer && s.ref.index == sis::SR05_LOCK && s.value != SR05_READS_LOCKED &&
+      if (s.ref.file == File::Sequencer && s.ref.index == sis::SR05_LOCK && s.value != sis::SR05_LOCKED &&
           s.value != sis::SR05_UNLOCKED)
         return fail(number, "the lock (SR05) reads 21 (locked) or A1 (unlocked), not " + w[2]);
     } else if (w[0] == "clock") {

@@ -40,7 +40,7 @@
 
 #include "files/file_error.h"
 #include "lowscan/model.h"
-#include "modes/modes.h"
+#include "lowscan/driver.h"
 
 namespace lowscan::tool {
 

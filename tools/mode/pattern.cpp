@@ -16,15 +16,15 @@ void Session::drawPattern() {
   const int columns = h.displayColumns ? h.displayColumns : custom ? int(custom->misc.width) : h.gfxWidth;
   const int lines = h.displayLines ? h.displayLines : custom ? int(custom->misc.height) : h.gfxHeight;
   picture::PixelFormat format{};
-  const int32_t bytesPerPixel = savedModeState().bytePerPixel;
-  picture::formatForDepth(bytesPerPixel == 3 ? 24 : bytesPerPixel == 2 ? 16 : 8, format);
+  const SavedModeState layout = savedModeState();
+  picture::formatForDepth(layout.bytePerPixel == 3 ? 24 : layout.bytePerPixel == 2 ? 16 : 8, format);
   picture::DisplayArea area;
   std::string why;
   const uint32_t memory = platform().mapDisplayMemory();
   if (memory == 0) why = "no display memory on this platform";
   const bool drawn =
       memory != 0 &&
-      picture::layoutArea(uint32_t(ScreenStartAddress), BytePerLine, format, h.xOffset, h.yOffset,
+      picture::layoutArea(uint32_t(layout.screenStartAddress), layout.bytePerLine, format, h.xOffset, h.yOffset,
                           columns, lines, memory, area, why) &&
       picture::drawArea(platform(), area, &*options_.pattern, nullptr, why);
   if (!drawn) {

@@ -18,7 +18,7 @@ namespace {
 
 // Bounds of the numbers the options take. Sizes and positions stay small
 // enough that the driver's 32-bit address arithmetic cannot overflow.
-constexpr int MIN_MODE_WIDTH = 100, MAX_MODE_WIDTH = 1500;  // what the driver takes as a width
+constexpr int MIN_MODE_WIDTH = MIN_REQUEST_WIDTH, MAX_MODE_WIDTH = MAX_REQUEST_WIDTH;  // the driver's
 constexpr int MAX_LINES = 2048;                             // the line counter's range
 constexpr int MAX_PICTURE = 4096;
 
@@ -96,33 +96,41 @@ void applySize(const std::string& text, ModeOptions& o) {
 
 void apply24KHz(const std::string& v, ModeOptions& o) { o.host.use24KHz = switchValue(v, "24khz"); }
 
-// The classes a selector names, two decimal digits each from the lowest, as
-// the driver decodes them; the catalogue has modes in the first two only.
-struct SelectorClass {
-  int code;
-  const char* name;
-  bool hasModes;
-};
-constexpr SelectorClass SELECTOR_CLASSES[] = {
-    {15, "15 kHz", true}, {24, "24 kHz", true}, {31, "31 kHz", false},
-    {35, "35 kHz", false}, {93, "over-31 kHz", false},
-};
-
-// What to tell the user about a selector that can set no mode, or "".
-std::string selectorNote(int selector) {
-  std::string empty;
-  bool any = false, usable = false;
-  for (const SelectorClass& c : SELECTOR_CLASSES) {
-    bool found = false;
-    for (int v = selector; v != 0; v /= 100)
-      if (v % 100 == c.code) found = true;
-    if (!found) continue;
-    any = true;
-    usable = usable || c.hasModes;
-    if (!c.hasModes) empty += std::string(empty.empty() ? "" : ", ") + c.name;
+// A line-rate class a selector can name, as the notes say it.
+const char* className(int32_t lineClass) {
+  switch (lineClass) {
+    case FREQ_15KHZ: return "15 kHz";
+    case FREQ_24KHZ: return "24 kHz";
+    case FREQ_31KHZ: return "31 kHz";
+    case FREQ_35KHZ: return "35 kHz";
+    default: return "over-31 kHz";
   }
-  if (!any)
-    return std::to_string(selector) + " names no frequency class (two digits each: 15 24 31 35 93), so no mode can be set";
+}
+
+bool catalogueHas(int32_t lineClass) {
+  for (int i = 0; i < CATALOGUE_MODES; ++i)
+    if (catalogueEntry(i).lineClass & lineClass) return true;
+  return false;
+}
+
+// What to tell the user about a selector that can set no mode, or "": the
+// classes it names as the driver decodes them (two decimal digits each,
+// from the lowest), of which the catalogue has modes in the 15 and 24 kHz
+// classes only.
+std::string selectorNote(int selector) {
+  const int32_t named = selectorClasses(selector);
+  std::string empty, codes;
+  bool usable = false;
+  for (const SelectorCode& c : SELECTOR_CODES) {
+    codes += (codes.empty() ? "" : " ") + std::to_string(c.code);
+    if (!(named & c.lineClass)) continue;
+    const bool hasModes = catalogueHas(c.lineClass);
+    usable = usable || hasModes;
+    if (!hasModes) empty += std::string(empty.empty() ? "" : ", ") + className(c.lineClass);
+  }
+  if (!named)
+    return std::to_string(selector) + " names no frequency class (two digits each: " + codes +
+           "), so no mode can be set";
   if (empty.empty()) return "";
   return std::to_string(selector) + ": the catalogue has no " + empty + " modes" +
          (usable ? "; only its 15 and 24 kHz classes can set one" : ", so no mode can be set");

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/settings.h"
+#include "lowscan/driver.h"
 #include "options/ini.h"
 #include "options/locations.h"
 #include "picture/pattern.h"

@@ -1,2 +1,0 @@
-// Kept for tools/common until it moves: the register names are public now.
-#include "lowscan/vga.h"
