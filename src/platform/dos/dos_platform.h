@@ -20,6 +20,7 @@ class DosPlatform final : public Platform {
   DosPlatform(const DosPlatform&) = delete;
   DosPlatform& operator=(const DosPlatform&) = delete;
 
+  // The port instructions themselves (<pc.h>).
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
   // Runs the interrupt on a 1 KiB real-mode stack in DOS memory, taken from
@@ -39,6 +40,7 @@ class DosPlatform final : public Platform {
   // the BIOS does not find the card, BAR0 is no memory address, or the
   // DPMI host refuses the mapping or a descriptor.
   uint32_t mapDisplayMemory() override;
+  // Copies a byte at a time through that selector (<sys/farptr.h>).
   bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override;
   bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override;
 

@@ -113,11 +113,18 @@ class LinuxPlatform final : public Platform {
   // The function being driven as "DDDD:BB:DD.F", "" until open() succeeds.
   std::string device() const;
 
+  // The port instruction, with the permission this thread holds (asked for
+  // at its first port access once open() has chosen the function); without
+  // it a write is dropped and a read answers FFh, as an undecoded port does.
   void outportb(uint16_t port, uint8_t value) override;
   uint8_t inportb(uint16_t port) override;
+  // The PCI BIOS only (interrupt 1Ah), answered from sysfs as SysfsPciBios
+  // does; user space has no real mode to issue any other interrupt in: -1,
+  // regs as passed.
   int realModeInterrupt(int vector, RealModeRegs& regs) override;
-  // Nested masks count: only the outermost blocks the signals (and returns
-  // true), and only its restore puts the thread's mask back.
+  // Blocks INT, TERM, HUP, QUIT and TSTP in this thread. Nested masks count:
+  // only the outermost blocks the signals (and returns true), and only its
+  // restore puts the thread's mask back.
   bool maskInterrupts() override;
   void restoreInterrupts(bool enabled) override;
 
@@ -125,6 +132,7 @@ class LinuxPlatform final : public Platform {
   // long up to 4 MiB, mapped once; 0, with error() saying why, before
   // open() has chosen a function or when the file cannot be opened or mapped.
   uint32_t mapDisplayMemory() override;
+  // Copies through the shared mapping, under the platform's lock.
   bool writeDisplayMemory(uint32_t offset, const uint8_t* data, uint32_t size) override;
   bool readDisplayMemory(uint32_t offset, uint8_t* data, uint32_t size) override;
 
