@@ -257,19 +257,18 @@ int Session::loadCard() {
   // Checked before the run, so that a card that cannot be kept stops it.
   if (const std::string cannot = card_.check(path); !cannot.empty())
     return fail(EXIT_BAD_INPUT, what + "cannot write '" + safeMessage(path) + "': " + cannot + "; nothing was set", "");
-  std::string text;
-  switch (readWholeFile(path, text, why, probe::DUMP_MAX_BYTES)) {
-    case ReadResult::Missing:
+  probe::ChipDump dump;
+  switch (probe::loadDump(path, dump, why)) {
+    case probe::DumpFile::Missing:
       return EXIT_SET;  // a new cabinet: the card as it is, at power-on
-    case ReadResult::Failed:
+    case probe::DumpFile::Unreadable:
       return fail(EXIT_BAD_INPUT, what + safeMessage(why) + "; nothing was set", "");
-    case ReadResult::Read:
+    case probe::DumpFile::NotADump:
+      return fail(EXIT_BAD_INPUT, safeMessage(why) + "; nothing was set",
+                  "The file is not a chip dump: move it away, and the card starts at power-on.");
+    case probe::DumpFile::Read:
       break;
   }
-  probe::ChipDump dump;
-  if (!probe::readDump(text, path, dump, why))
-    return fail(EXIT_BAD_INPUT, safeMessage(why) + "; nothing was set",
-                "The file is not a chip dump: move it away, and the card starts at power-on.");
   dynamic_cast<SiS6326Model&>(platform()).load(dump.regs);
   return EXIT_SET;
 }

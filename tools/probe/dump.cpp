@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "files/atomic_file.h"
 #include "lowscan/sis.h"
 
 namespace lowscan::probe {
@@ -387,6 +388,19 @@ bool readDump(const std::string& text, const std::string& fileName, ChipDump& ou
   (void)indexLine;  // the index line is optional: a dump without it keeps the power-on indices
   out = d;
   return true;
+}
+
+DumpFile loadDump(const std::string& path, ChipDump& dump, std::string& error) {
+  std::string text;
+  switch (tool::readWholeFile(path, text, error, DUMP_MAX_BYTES)) {
+    case tool::ReadResult::Missing:
+      return DumpFile::Missing;
+    case tool::ReadResult::Failed:
+      return DumpFile::Unreadable;
+    case tool::ReadResult::Read:
+      break;
+  }
+  return readDump(text, path, dump, error) ? DumpFile::Read : DumpFile::NotADump;
 }
 
 }  // namespace lowscan::probe

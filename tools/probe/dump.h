@@ -112,6 +112,13 @@ std::string dumpText(const ChipDump& dump);
 bool readDump(const std::string& text, const std::string& fileName, ChipDump& dump,
               std::string& error);
 
+// The dump kept in the file at path: read whole (a regular file of at most
+// DUMP_MAX_BYTES) and then as readDump() reads it. Missing and Unreadable:
+// error is the reader's line ("cannot read 'PATH': REASON"); NotADump:
+// readDump()'s.
+enum class DumpFile { Read, Missing, Unreadable, NotADump };
+DumpFile loadDump(const std::string& path, ChipDump& dump, std::string& error);
+
 }  // namespace lowscan::probe
 
 #endif

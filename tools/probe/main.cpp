@@ -140,13 +140,17 @@ int run(int argc, char** argv) {
   lowscan::SiS6326Model chip;  // as a host finds it: locked, at power-on
   if (!chipPath.empty()) {
     // The card a dump keeps; a file not there yet is a card at power-on.
-    std::string text;
-    const ReadResult read = readWholeFile(chipPath, text, error, lowscan::probe::DUMP_MAX_BYTES);
-    if (read == ReadResult::Failed) return badInput("--chip: " + error);
-    if (read == ReadResult::Read) {
-      lowscan::probe::ChipDump kept;
-      if (!lowscan::probe::readDump(text, chipPath, kept, error)) return badInput(error);
-      chip.load(kept.regs);
+    lowscan::probe::ChipDump kept;
+    switch (lowscan::probe::loadDump(chipPath, kept, error)) {
+      case lowscan::probe::DumpFile::Unreadable:
+        return badInput("--chip: " + error);
+      case lowscan::probe::DumpFile::NotADump:
+        return badInput(error);
+      case lowscan::probe::DumpFile::Read:
+        chip.load(kept.regs);
+        break;
+      case lowscan::probe::DumpFile::Missing:
+        break;
     }
   }
   ModelClock clock(chip);

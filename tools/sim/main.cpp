@@ -269,13 +269,11 @@ int run(int argc, char** argv) {
   lowscan::probe::ChipDump dump;
   const lowscan::ModelRegisters* chip = nullptr;
   if (!o.chipPath.empty()) {
-    std::string text, error;
-    if (readWholeFile(o.chipPath, text, error, lowscan::probe::DUMP_MAX_BYTES) != ReadResult::Read) {
-      fprintf(stderr, "lowscan-sim: --chip: %s\n", safeMessage(error).c_str());
-      return EXIT_BAD_INPUT;
-    }
-    if (!lowscan::probe::readDump(text, o.chipPath, dump, error)) {
-      fprintf(stderr, "lowscan-sim: %s\n", safeMessage(error).c_str());
+    std::string error;
+    const lowscan::probe::DumpFile read = lowscan::probe::loadDump(o.chipPath, dump, error);
+    if (read != lowscan::probe::DumpFile::Read) {
+      fprintf(stderr, "lowscan-sim: %s%s\n", read == lowscan::probe::DumpFile::NotADump ? "" : "--chip: ",
+              safeMessage(error).c_str());
       return EXIT_BAD_INPUT;
     }
     chip = &dump.regs;
