@@ -26,8 +26,7 @@ class ChipStateTest : public test::ChipTest {
   std::vector<RegisterRef> rehearse(const HostSettings& host) {
     SiS6326Model scratch(test::testConfig());
     Platform* previous = setPlatform(&scratch);
-    applySettings(host);
-    clearSavedModeState();
+    resetDriver(host, errorlog);
     const uint8_t set = scratch.seq(0x38) & 3;
     if (detectSiS6326() == 1) setSiS6326_15KHz();
     setPlatform(previous);

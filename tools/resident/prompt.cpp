@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "lowscan/sis.h"
 #include "lowscan/vga.h"
 
 namespace lowscan::tool {
@@ -17,7 +18,7 @@ struct PromptWrite {
 constexpr PromptWrite PROMPT[] = {
     {vga::SEQ_INDEX, 0x00, 0x01},   // synchronous reset while the clock changes
     {vga::MISC_WRITE, 0, 0xE7},     // both syncs negative, 28.322 MHz, colour I/O, RAM on, page 1
-    {vga::SEQ_INDEX, 0x01, 0x08},   // 9-dot characters, dot clock halved: 14.161 MHz
+    {vga::SEQ_INDEX, sis::SR01_CLOCKING_MODE, 0x08},  // 9-dot characters, dot clock halved: 14.161 MHz
     {vga::SEQ_INDEX, 0x00, 0x03},   // running again
     {vga::CRTC_INDEX, vga::CR11_VSYNC_END, 0x03},     // CR00-CR07 writable
     {vga::CRTC_INDEX, vga::CR04_HSYNC_START, 0x53},   // sync at character 83
