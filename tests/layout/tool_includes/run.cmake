@@ -1,0 +1,23 @@
+# cmake -DSOURCE=<this folder> -DBINARY=... -DLOWSCAN=<source tree> -P run.cmake
+# Configures the project once for each case and checks which of them stop.
+foreach(case clean own linked)
+  file(REMOVE_RECURSE ${BINARY}/${case})
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY}/${case} -DCASE=${case} -DLOWSCAN=${LOWSCAN}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(case STREQUAL "clean")
+    if(rc)
+      message(FATAL_ERROR "clean: a tool with the public headers only did not configure:\n${err}")
+    endif()
+  else()
+    if(case STREQUAL "own")
+      set(named "tool has ${SOURCE}/driver on its include path")
+    else()
+      set(named "driver has ${SOURCE}/driver/hw on its include path")
+    endif()
+    string(REPLACE "\n  " " " said "${err}")
+    string(FIND "${said}" "${named}" at)
+    if(NOT rc OR at EQUAL -1)
+      message(FATAL_ERROR "${case}: expected the configure to stop with '${named}', got (${rc}):\n${err}")
+    endif()
+  endif()
+endforeach()
