@@ -4,7 +4,9 @@
 //   lowscan_games figures   the refresh error and the picture's width, per preset
 //   lowscan_games inc       tests/timing/readme_games.inc, the published table's pins
 //   lowscan_games table     the game table of docs/generated-modes.md
+//   lowscan_games summary   the figures table under it
 //   lowscan_games bound     what any choice among the totals the rules allow reaches
+//   lowscan_games candidates MONITOR W H HZ   those totals for one game, and the choice
 //
 // The refresh error is the achieved field rate less the one aimed at. The
 // picture's width is its active time (display end / pixel clock) against the
@@ -12,16 +14,15 @@
 // porch, sync and back porch): a mode at the preferred blanking is at 0 %, and
 // the spread of a preset is its widest game less its narrowest.
 //
-// The bound does not ask the generator to choose: for each game it takes the
-// shape and refresh target the generator chose, and lists every candidate
-// the rules allow -- each vertical total whose line rate lies in the range
-// (beside a single line rate: within half a per cent of it) and that holds
-// the picture's lines and the preferred vertical blanking, each horizontal
-// total whose blanking lies within one character of the preference, the clock
-// the synthesizer fits for it -- and then finds, over every 2 % band of
-// widths, the smallest worst refresh error a choice of one candidate a game
-// inside the band reaches, and the narrowest band inside which every game has
-// a candidate within 0.005 Hz.
+// The bound does not ask the generator to choose: for each game it takes
+// every pair of totals the rules allow (tests/timing/allowed_totals.h: the
+// vertical totals of the range that hold the picture and its blanking, the
+// horizontal ones whose blanking lies within a character of the preference,
+// each at the clock the synthesizer fits) and finds, over every 2 % band of
+// widths, the smallest worst refresh error a choice of one pair a game inside
+// the band reaches, and the narrowest band inside which every game has a pair
+// within 0.005 Hz; besides, the worst game's least refresh error and the
+// narrowest band at all. What no choice reaches, no generator does.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <vector>
 
+#include "allowed_totals.h"
 #include "sis6326_monitor.h"
 #include "sis6326_timing.h"
 
@@ -57,11 +59,7 @@ struct Made {
     return (a.h_total - a.h_display) / a.pixel_clock;
   }
   double preferredBlankUs() const { return range.hfront_porch_us + range.hsync_pulse_us + range.hback_porch_us; }
-  // The active time against the monitor's at this line rate, less one.
-  double width() const {
-    const SiS6326Timing& a = g.mode.achieved;
-    return (a.h_display / a.pixel_clock) / (1e6 / g.line_rate - preferredBlankUs()) - 1;
-  }
+  double width() const { return lowscan::allowed::Width(range, g); }
 };
 
 Made Generate(const char* monitor, const Game& game, int tuning) {
@@ -125,78 +123,88 @@ void Figures(size_t games, int tuning) {
   all.print("all");
 }
 
-struct Option {
-  double width, error;
-};
-
-// Every candidate for the game on the monitor the rules allow, in the
-// generator's own shape and target.
-std::vector<Option> Candidates(const Made& m) {
-  std::vector<Option> out;
-  const SiS6326MonitorRange& r = m.range;
-  const SiS6326Timing& a = m.g.mode.achieved;
-  const int fields = a.interlace ? 2 : 1, scale = a.doublescan ? 2 : 1;
-  const int lines = a.v_display / fields;
-  const int chars = a.h_display / 8;
-  const double target = m.g.refresh_target, blankUs = m.preferredBlankUs();
-  double lo = r.hfreq_min_hz, hi = r.hfreq_max_hz;
-  if (lo == hi) lo *= 0.995, hi *= 1.005;
-  double vLo = r.vfreq_min_hz, vHi = r.vfreq_max_hz;
-  if (vLo == vHi) vLo *= 0.995, vHi *= 1.005;
-  auto atLeastOne = [](double v) { return std::max(1, int(std::floor(v + 0.5))); };
-  for (int v = int(std::ceil(lo / (scale * target))); v <= int(std::floor(hi / (scale * target))); ++v) {
-    const double line = v * scale * target, k = line / 1000 / scale;
-    const int blank = atLeastOne(r.vfront_porch_ms * k) + atLeastOne(r.vsync_pulse_ms * k) +
-                      atLeastOne(r.vback_porch_ms * k);
-    if (v - lines < blank) continue;
-    // Blanking of H - chars characters against blankUs x clock / 8: within one.
-    const double ideal = chars / (1 - blankUs * 1e-6 * line);
-    for (int h = int(std::floor(ideal - 2 * ideal / chars)); h <= int(std::ceil(ideal + 2 * ideal / chars)); ++h) {
-      SiS6326Clock c;
-      if (h < chars + 3 || !SiS6326_FitClock(8.0 * h * line / 1e6, &c, nullptr, 0)) continue;
-      const double achievedLine = c.mhz * 1e6 / (8 * h), refresh = achievedLine / (v * scale);
-      if (std::fabs(h - chars - blankUs * c.mhz / 8) > 1 + 1e-9) continue;
-      if (achievedLine < lo || achievedLine > hi || refresh < vLo || refresh > vHi) continue;
-      const double width = (8.0 * chars / c.mhz) / (1e6 / achievedLine - blankUs) - 1;
-      out.push_back({width, refresh - target});
-    }
-  }
-  return out;
+// "-" where no choice reaches it.
+void PrintBound(const char* format, double v, double scale) {
+  if (std::isfinite(v)) std::printf(format, v * scale);
+  else std::printf("%12s", "-");
 }
 
 void Bound(size_t games) {
-  constexpr double BAND = 0.02, LIMIT_HZ = 0.005;
-  std::printf("%-12s %22s %22s\n", "preset", "best max Hz in 2 %", "narrowest for 0.005 Hz");
+  constexpr double BAND = 2 * lowscan::allowed::WIDTH_KEPT, LIMIT_HZ = lowscan::allowed::REFRESH_KEPT_HZ;
+  std::printf("%-12s %12s %12s %12s %12s\n", "preset", "least max Hz", "narrowest", "max in 2 %",
+              "0.005 Hz in");
   for (const char* monitor : MEASURED_MONITORS) {
-    std::vector<std::vector<Option>> all;
+    std::vector<std::vector<lowscan::allowed::Totals>> all;
     std::vector<double> starts;
     for (size_t i = 0; i < games; ++i) {
       const Made m = Generate(monitor, GAMES[i], -1);
       if (!m.ok) continue;
-      all.push_back(Candidates(m));
-      if (std::getenv("EXP_LIST")) {
-        std::printf("%s %dx%d@%g:", monitor, GAMES[i].width, GAMES[i].height, GAMES[i].refresh);
-        for (const Option& o : all.back()) std::printf(" (%+.2f%% %+.5f)", o.width * 100, o.error);
-        std::printf("\n");
-      }
-      for (const Option& o : all.back()) starts.push_back(o.width);
+      all.push_back(lowscan::allowed::List(m.range, m.g));
+      for (const auto& o : all.back()) starts.push_back(o.width);
     }
-    double bestMax = INFINITY, narrowest = INFINITY;
+    // The refresh error no choice avoids: the worst game's best.
+    double floor = 0;
+    for (const auto& options : all) {
+      double best = INFINITY;
+      for (const auto& o : options) best = std::min(best, std::fabs(o.error));
+      floor = std::max(floor, best);
+    }
+    double narrowest = INFINITY, bestMax = INFINITY, narrowestKept = INFINITY;
     for (const double start : starts) {
-      double worst = 0, reach = 0;
+      double worst = 0, reach = 0, reachKept = 0;
       for (const auto& options : all) {
-        double best = INFINITY, nearest = INFINITY;
-        for (const Option& o : options) {
-          if (o.width >= start && o.width <= start + BAND) best = std::min(best, std::fabs(o.error));
-          if (o.width >= start && std::fabs(o.error) <= LIMIT_HZ) nearest = std::min(nearest, o.width);
+        double best = INFINITY, nearest = INFINITY, nearestKept = INFINITY;
+        for (const auto& o : options) {
+          if (o.width < start) continue;
+          nearest = std::min(nearest, o.width);
+          if (o.width <= start + BAND) best = std::min(best, std::fabs(o.error));
+          if (std::fabs(o.error) <= LIMIT_HZ) nearestKept = std::min(nearestKept, o.width);
         }
         worst = std::max(worst, best);
         reach = std::max(reach, nearest - start);
+        reachKept = std::max(reachKept, nearestKept - start);
       }
-      bestMax = std::min(bestMax, worst);
       narrowest = std::min(narrowest, reach);
+      bestMax = std::min(bestMax, worst);
+      narrowestKept = std::min(narrowestKept, reachKept);
     }
-    std::printf("%-12s %22.6f %21.2f%%\n", monitor, bestMax, narrowest * 100);
+    std::printf("%-12s", monitor);
+    PrintBound(" %12.6f", floor, 1);
+    PrintBound(" %11.2f%%", narrowest, 100);
+    PrintBound(" %12.6f", bestMax, 1);
+    PrintBound(" %11.2f%%", narrowestKept, 100);
+    std::printf("\n");
+  }
+}
+
+void List(const char* monitor, const Game& game) {
+  const Made m = Generate(monitor, game, -1);
+  if (!m.ok) {
+    std::printf("refused: %s\n", m.why);
+    return;
+  }
+  for (const auto& o : lowscan::allowed::List(m.range, m.g))
+    std::printf("  %4d x %4d  width %+6.2f %%  refresh %+.6f Hz%s%s\n", o.h, o.v, o.width * 100, o.error,
+                o.keeps() ? "  keeps both" : "", o.besidePoint ? "  beside the point" : "");
+  const SiS6326Timing& a = m.g.mode.achieved;
+  std::printf("chosen %d x %d  width %+6.2f %%  refresh %+.6f Hz  line rate %.2f Hz\n", a.h_total / 8,
+              a.v_total / (a.interlace ? 2 : 1), m.width() * 100, m.error(), m.g.line_rate);
+}
+
+void SummaryTable() {
+  std::printf("| preset | median | worst | narrowest | widest | spread |\n| --- | --- | --- | --- | --- | --- |\n");
+  for (const char* monitor : PUBLISHED_MONITORS) {
+    std::vector<double> errors;
+    double narrow = INFINITY, wide = -INFINITY;
+    for (size_t i = 0; i < PUBLISHED_GAMES; ++i) {
+      const Made m = Generate(monitor, GAMES[i], -1);
+      if (!m.ok) continue;
+      errors.push_back(std::fabs(m.error()));
+      narrow = std::min(narrow, m.width());
+      wide = std::max(wide, m.width());
+    }
+    std::printf("| %s | %.4f Hz | %.4f Hz | %+.2f %% | %+.2f %% | %.2f %% |\n", monitor, Median(errors),
+                *std::max_element(errors.begin(), errors.end()), narrow * 100, wide * 100, (wide - narrow) * 100);
   }
 }
 
@@ -206,9 +214,7 @@ void Inc() {
       const Game& r = GAMES[i];
       const Made m = Generate(monitor, r, -1);
       if (!m.ok) continue;
-      char name[24];
-      std::snprintf(name, sizeof name, "\"%s\",", monitor);
-      std::printf("    {%-13s %d, %d, %g, \"%+.6f\", \"%.3f\", \"%.2f\"},\n", name, r.width, r.height, r.refresh,
+      std::printf("    {\"%s\", %d, %d, %g, \"%+.6f\", \"%.3f\", \"%.2f\"},\n", monitor, r.width, r.height, r.refresh,
                   m.error(), m.g.line_rate / 1000, m.blankUs());
     }
 }
@@ -260,12 +266,16 @@ int main(int argc, char** argv) {
     Figures(published ? PUBLISHED_GAMES : std::size(GAMES), argc > 3 ? std::atoi(argv[3]) : -1);
   } else if (std::strcmp(what, "bound") == 0) {
     Bound(argc > 2 && std::strcmp(argv[2], "published") == 0 ? PUBLISHED_GAMES : std::size(GAMES));
+  } else if (std::strcmp(what, "candidates") == 0 && argc == 6) {
+    List(argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5])});
   } else if (std::strcmp(what, "inc") == 0) {
     Inc();
+  } else if (std::strcmp(what, "summary") == 0) {
+    SummaryTable();
   } else if (std::strcmp(what, "table") == 0) {
     Table();
   } else {
-    std::fprintf(stderr, "usage: lowscan_games [figures [all|published] [porch tuning] | bound [all|published] | inc | table]\n");
+    std::fprintf(stderr, "usage: lowscan_games [figures [all|published] [porch tuning] | bound [all|published] | candidates MONITOR W H HZ | inc | table | summary]\n");
     return 2;
   }
   return 0;

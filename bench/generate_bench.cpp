@@ -61,5 +61,7 @@ BENCHMARK(BM_FitClock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildMode)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GenerateMode, arcade_15, "arcade_15")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GenerateMode, generic_15, "generic_15")->Unit(benchmark::kMicrosecond);
+// A single line rate: every total within half a per cent of it is tried.
+BENCHMARK_CAPTURE(BM_GenerateMode, pal, "pal")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

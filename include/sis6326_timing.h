@@ -170,9 +170,13 @@ int SiS6326_SetTiming(const SiS6326Timing *timing, char *error, size_t error_siz
  *    sync at least 90 % of its time where a character allows;
  *  - the refresh is reached by the vertical total and the synthesizer's
  *    clock: totals a few lines above the lowest, and horizontal totals no
- *    more than porch_tuning characters from the ideal, each ask for a clock,
- *    and the candidate nearest the refresh wins (exactly equal refreshes, and
- *    errors under 0.0001 Hz, go to the one nearest the ideal totals).
+ *    more than porch_tuning characters from the ideal, each ask for a clock;
+ *    a candidate that keeps the picture's width within 1 % of the monitor's
+ *    at its line rate (porch_tuning % when more than 1) and the refresh
+ *    within 0.005 Hz beats one that does not, the refresh nearest winning
+ *    among those; where none keeps both, the one least beyond the two limits
+ *    wins (exactly equal refreshes, and errors under 0.0001 Hz, go to the one
+ *    nearest the ideal totals).
  * The mode is built and ready for SiS6326_SetMode. No port is touched. */
 #define SIS6326_GENERATED_WIDTH_ROUNDED    0x001u /* width up to the character grid */
 #define SIS6326_GENERATED_HEIGHT_ROUNDED   0x002u /* interlaced height up to an even frame */
@@ -230,7 +234,8 @@ typedef struct SiS6326GenerateOptions {
    * inside it works. NaN or negative: 0. */
   double tolerance_percent;
   /* Characters the horizontal total may lie from the ideal (0: the nearest;
-   * at most SIS6326_PORCH_TUNING_MAX). */
+   * at most SIS6326_PORCH_TUNING_MAX); above 1, the picture's width is kept
+   * within as many per cent. */
   int porch_tuning;
   /* Nonzero: a refresh outside the monitor's field rates is refused instead
    * of made at the nearest the monitor takes. */

@@ -26,10 +26,9 @@
 //     preferred porches are shared between front and back porch, which keeps
 //     the picture centred. A range whose line rate is a single point cannot be
 //     met by any whole V and clock: there every V within POINT_SHARE of it is
-//     tried, the one nearest the point first, and the refresh decides only
-//     among the candidates of the same V. The rates are first held to the
-//     range as published, and only when nothing there works to the widening
-//     of the tolerance.
+//     tried, the two either side of the point first (step 6). The rates are
+//     first held to the range as published, and only when nothing there works
+//     to the widening of the tolerance.
 //  5. Horizontal. The range's front porch, sync and back porch give the
 //     horizontal blanking time; the rest of the line period holds the width,
 //     so the ideal total is width x period / (period - blanking), in
@@ -42,12 +41,23 @@
 //     sync each keep close to theirs.
 //  6. Clock and tuning. Each candidate (the base vertical total and up to
 //     V_TUNE_LINES above it, each with its horizontal totals) asks the
-//     synthesizer's fit for the clock that makes the target refresh; the
-//     achieved refresh's error scores it. Errors below INVISIBLE_HZ count as
-//     met (a frame slips against the game less than once in hours), and so do
-//     two candidates of exactly the same refresh (compared in whole numbers,
-//     not in rounded doubles); among those the candidate nearest the ideal
-//     totals wins.
+//     synthesizer's fit for the clock that makes the target refresh. The
+//     picture's width on the tube is its active time (the display end at
+//     that clock) against the monitor's at the same line rate (the period
+//     less the preferred blanking); a candidate keeps the picture within
+//     WIDTH_SHARE of it, and the refresh within REFRESH_KEPT_HZ. Horizontal
+//     and vertical totals are chosen together: a total one character longer
+//     moves the width by a character's share of it (2 to 3 % for the
+//     narrowest games), and a line more moves it by a fraction of that, so
+//     only a few pairs keep the width, and the refresh decides among them.
+//     One that keeps both wins; of those that do not, the one least beyond
+//     the two limits, each counted in its own. Beside a single line rate the
+//     two totals either side of it come first among equals; in a tolerance's
+//     widening the totals nearest the range come before all. Errors below
+//     INVISIBLE_HZ count as met (a frame slips against the game less than
+//     once in hours), and so do two candidates of exactly the same refresh
+//     (compared in whole numbers, not in rounded doubles); among those the
+//     candidate nearest the ideal totals wins.
 //     Totals the registers cannot hold are never candidates.
 //
 // Then the timing is built (SiS6326_BuildMode) and every compromise is said.
@@ -69,6 +79,13 @@ namespace {
 
 constexpr int V_TUNE_LINES = 8;    // vertical totals tried above the base
 constexpr double INVISIBLE_HZ = 1e-4;
+// What a mode keeps: the picture's width on the tube within WIDTH_SHARE of the
+// monitor's at the same line rate for each character of porch tuning (at
+// least one), so that at the default every game lies within twice that of
+// every other, and the refresh within REFRESH_KEPT_HZ of the target (a frame
+// slips against the game's own timing less often than once in three minutes).
+constexpr double WIDTH_SHARE = 0.01;
+constexpr double REFRESH_KEPT_HZ = 0.005;
 constexpr int MIN_PORCH = 1;       // characters or lines
 constexpr double PREFERRED_SHARE = 0.9;  // of a porch's or the sync's preferred time
 constexpr double POINT_SHARE = 0.005;    // how far from a single rate a mode may lie
@@ -139,19 +156,37 @@ struct Candidate {
   SiS6326Clock clock{};
   double lineRate = 0, refresh = 0, error = 0;
   double distance = 0;  // characters and lines away from the ideal totals
-  // Beside a single line rate: how far the vertical total's line rate lies
-  // from it. Nearest first, then the refresh.
-  double aim = 0;
+  // The active time (the display end at the clock) against the monitor's at
+  // this line rate (the line period less the preferred blanking), less one.
+  double width = 0;
+  double widthKept = WIDTH_SHARE;  // the share of it a keeping candidate stays within
+  // Beside a single line rate: 0 for the two vertical totals either side of
+  // it, 1 for the others of the window.
+  int aim = 0;
+  // In a tolerance's widening: how many lines of the field rate the line rate
+  // lies outside the range as published. The least first.
+  int outside = 0;
   // The refresh as a fraction of whole numbers, the crystal and the
   // character's pixels left out: what two candidates compare exactly.
   int64_t refreshNumerator = 0, refreshDenominator = 1;
 
   double score() const { return std::max(std::fabs(error), INVISIBLE_HZ); }
+  // How far beyond the width and refresh it keeps the candidate lies, each
+  // counted in its own limit: 1 or less keeps both.
+  double excess() const { return std::max(std::fabs(width) / widthKept, std::fabs(error) / REFRESH_KEPT_HZ); }
+  bool keeps() const { return excess() <= 1; }
   bool sameRefresh(const Candidate& o) const {
     return refreshNumerator * o.refreshDenominator == o.refreshNumerator * refreshDenominator;
   }
+  // In a tolerance's widening the least widening first. Then one that keeps
+  // the width and the refresh; of two that do not, the one less beyond them;
+  // then beside a single rate the totals next to it; then the refresh nearest
+  // the target.
   bool betterThan(const Candidate& o) const {
     if (!o.found) return true;
+    if (outside != o.outside) return outside < o.outside;
+    if (keeps() != o.keeps()) return keeps();
+    if (!keeps() && excess() != o.excess()) return excess() < o.excess();
     if (aim != o.aim) return aim < o.aim;
     if (!sameRefresh(o) && score() != o.score()) return score() < o.score();
     if (distance != o.distance) return distance < o.distance;
@@ -433,11 +468,20 @@ class Generator {
 
   // The ideal horizontal total in characters at this line rate (not a whole
   // number), or 0 when the blanking fills the line.
+  double preferredBlankUs() const { return m_.hfront_porch_us + m_.hsync_pulse_us + m_.hback_porch_us; }
+
   double idealChars(double lineRateHz) const {
     const double periodUs = 1e6 / lineRateHz;
-    const double activeUs = periodUs - (m_.hfront_porch_us + m_.hsync_pulse_us + m_.hback_porch_us);
+    const double activeUs = periodUs - preferredBlankUs();
     if (activeUs <= 0) return 0;
     return chars_ * periodUs / activeUs;
+  }
+
+  // Whole lines of the field rate the line rate lies beyond the range as
+  // published: 0 inside it, 1 for the nearest total outside.
+  int linesOutside(double lineRateHz) const {
+    const double beyond = std::max({0.0, m_.hfreq_min_hz - lineRateHz, lineRateHz - m_.hfreq_max_hz});
+    return int(std::ceil(beyond / (scale_ * target_)));
   }
 
   Candidate tune() {
@@ -446,8 +490,7 @@ class Generator {
       const double lineRate = lineRateOf(vTotal);
       const double ideal = idealChars(lineRate);
       if (ideal == 0) {
-        refuseOnce("horizontal blanking %.3f us: no shorter than a line at %.2f Hz",
-                   m_.hfront_porch_us + m_.hsync_pulse_us + m_.hback_porch_us, lineRate);
+        refuseOnce("horizontal blanking %.3f us: no shorter than a line at %.2f Hz", preferredBlankUs(), lineRate);
         return {};
       }
       // Totals whose blanking lies within the tuning of the preference: a
@@ -457,13 +500,15 @@ class Generator {
       int hi = tuning_ == 0 ? nearest(ideal) : int(std::floor(ideal + reach));
       lo = std::max(lo, chars_ + 3);
       hi = std::max(hi, lo);
+      const int outside = window_.widened && window_.hPoint == 0 ? linesOutside(lineRate) : 0;
       const double vOff = window_.hPoint > 0 ? std::fabs(lineRate - window_.hPoint) / (scale_ * target_)
                                              : double(vTotal - base_);
       for (int hTotal = lo; hTotal <= hi; ++hTotal) {
         Candidate c = evaluate(hTotal, vTotal);
         if (!c.found) continue;
         c.distance = std::fabs(hTotal - ideal) + vOff;
-        if (window_.hPoint > 0) c.aim = std::fabs(lineRate - window_.hPoint);
+        if (window_.hPoint > 0) c.aim = std::fabs(lineRate - window_.hPoint) < scale_ * target_ ? 0 : 1;
+        c.outside = outside;
         if (c.betterThan(best)) best = c;
       }
     }
@@ -499,6 +544,8 @@ class Generator {
       return c;
     }
     c.error = c.refresh - target_;
+    c.width = (chars_ / charsPerUs) / (1e6 / c.lineRate - preferredBlankUs()) - 1;
+    c.widthKept = WIDTH_SHARE * std::max(tuning_, 1);
     const SiS6326Clock& k = c.clock;
     c.refreshNumerator = int64_t(k.numerator) * k.divider;
     c.refreshDenominator = int64_t(k.denominator) * k.postscaler * k.seqdivider * hTotal * vTotal * scale_;

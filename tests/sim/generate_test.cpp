@@ -70,7 +70,7 @@ TEST(SimGenerate, TheConfigFilesToleranceReachesTheGenerator) {
   const Outcome withFile = runSim({"--generate", "256x256@58.5", "--config", ini});
   ASSERT_EQ(withFile.status, 0) << withFile.err;
   EXPECT_EQ(lineStarting(withFile.out, "  result "),
-            "  result         256x256 is near arcade_15: +0.028 % line rate, within the tolerance");
+            "  result         256x256 is near arcade_15: +0.013 % line rate, within the tolerance");
   EXPECT_EQ(runSim({"--generate", "256x256@58.5", "--monitor", "arcade_15", "--tolerance", "1"}).out, withFile.out);
   EXPECT_EQ(runSim({"--generate", "256x256@58.5", "--monitor", "arcade_15"}).status, 1);
 }
@@ -113,7 +113,7 @@ TEST(SimGenerate, WhatTheMonitorCannotTakeExitsOne) {
 TEST(SimGenerate, DefaultsToSixtyHertzOnGeneric15) {
   const Outcome o = runSim({"--generate", "320x240"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_THAT(generatedSection(o.out), HasSubstr("  refresh        60.0000 Hz               60.0001 Hz, +0.0001 Hz\n"));
+  EXPECT_THAT(generatedSection(o.out), HasSubstr("  refresh        60.0000 Hz               60.0003 Hz, +0.0003 Hz\n"));
   EXPECT_THAT(o.out, HasSubstr("\nmonitor generic_15: 15625-15750,"));
   EXPECT_EQ(lineStarting(o.out, "  result "), "  result         320x240 fits generic_15");
 }

@@ -6,10 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "allowed_totals.h"
 #include "sis6326_monitor.h"
 #include "sis6326_timing.h"
 #include "support/chip_test.h"
@@ -30,8 +33,13 @@ SiS6326GenerateOptions Defaults() {
   return o;
 }
 
-// The error a user cannot see, and a little beyond it: the aim is far below.
-constexpr double REFRESH_ERROR_HZ = 0.005;
+// What a generated mode keeps where the totals allow it: the refresh within
+// 0.005 Hz, the picture's width within 1 % of the monitor's. Where no totals
+// keep both (a narrow range, few clocks), the mode oversteps them least, and
+// none of these requests by more than twice (GenerateKeeps holds the choice
+// against every pair of totals).
+constexpr double REFRESH_ERROR_HZ = 2 * allowed::REFRESH_KEPT_HZ;
+constexpr double WIDTH_SHARE = 2 * allowed::WIDTH_KEPT;
 
 constexpr unsigned W = SIS6326_GENERATED_WIDTH_ROUNDED, H = SIS6326_GENERATED_HEIGHT_ROUNDED,
                    I = SIS6326_GENERATED_INTERLACED, R = SIS6326_GENERATED_ROTATED,
@@ -113,6 +121,9 @@ TEST_P(GenerateTest, TheChipMakesTheSizeAtTheRefreshWithThePreferredBlanking) {
   const double pixelsPerUs = t.pixelClockMHz;
   const double preferred = (m.hfront_porch_us + m.hsync_pulse_us + m.hback_porch_us) * pixelsPerUs;
   EXPECT_LE(std::fabs(t.hTotal - t.hDispEnd - preferred), 8.0 * o.porch_tuning + 1e-9);
+  const double activeUs = t.hDispEnd / pixelsPerUs;
+  const double preferredActiveUs = 1e3 / t.lineRateKHz - allowed::PreferredBlankUs(m);
+  EXPECT_NEAR(activeUs / preferredActiveUs, 1, WIDTH_SHARE * std::max(o.porch_tuning, 1));
   const int parts[3] = {t.hSyncStart - t.hDispEnd, t.hSyncEnd - t.hSyncStart, t.hTotal - t.hSyncEnd};
   const double want[3] = {m.hfront_porch_us, m.hsync_pulse_us, m.hback_porch_us};
   bool short_ = false;
@@ -186,15 +197,83 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The tie rule: candidates of exactly the same refresh (whole numbers, not
 // doubles that differ in their last bits) go to the total nearest the ideal.
-// With four characters of tuning, 288x224 at 60.6061 Hz reaches the same
-// refresh with 42 and 48 characters; the ideal is about 46.8.
+// With two characters of tuning, 256x224 on pal (at its 50 Hz) reaches the
+// same refresh with 39 and 40 characters of 314 lines, both keeping the
+// picture's width; the ideal is about 39.4, and the double of 40's refresh
+// lies a hair nearer the target.
 TEST(GenerateTie, EqualRefreshesGoToTheTotalNearestTheIdeal) {
-  const SiS6326MonitorRange m = Monitor("arcade_15");
+  const SiS6326MonitorRange m = Monitor("pal");
   SiS6326GenerateOptions o = Defaults();
-  o.porch_tuning = 4;
+  o.porch_tuning = 2;
   SiS6326Generated g{};
-  ASSERT_EQ(SiS6326_GenerateModeWith(288, 224, 60.6061, &m, &o, &g, nullptr, 0), 1);
-  EXPECT_EQ(g.mode.achieved.h_total, 48 * 8);
+  ASSERT_EQ(SiS6326_GenerateModeWith(256, 224, 60.0988, &m, &o, &g, nullptr, 0), 1);
+  EXPECT_EQ(g.mode.achieved.h_total, 39 * 8);
+  EXPECT_EQ(g.mode.achieved.v_total, 314);
+}
+
+// Every game of the table on every preset of one range, held against every
+// pair of totals the rules allow: where any pair keeps both the picture's
+// width (within 1 % of the monitor's at its line rate) and the refresh (within
+// 0.005 Hz), the mode keeps both, at the least refresh error of those that
+// do (errors under 0.0001 Hz count as met); beside a single line rate, at
+// one of the two totals either side of it when one of those keeps both.
+// Where none keeps both, the mode lies least beyond the two limits, each
+// counted in its own. On arcade_15 and pal every game has such a pair: there
+// the refresh errors stay within 0.005 Hz and the widths within 2 % of each
+// other.
+TEST(GenerateKeeps, TheWidthAndTheRefreshWhereAnyTotalsKeepThem) {
+  struct Game {
+    int width, height;
+    double refresh;
+  };
+  const Game games[] = {
+#include "games.inc"
+  };
+  for (const char* monitor : {"arcade_15", "generic_15", "arcade_15ex", "k7000", "k7131", "ntsc", "pal",
+                              "arcade_25", "arcade_31"}) {
+    const SiS6326MonitorRange m = Monitor(monitor);
+    double narrow = INFINITY, wide = -INFINITY, worst = 0;
+    bool everyGameKeeps = true;
+    for (const Game& game : games) {
+      SCOPED_TRACE(std::string(monitor) + " " + std::to_string(game.width) + "x" + std::to_string(game.height) +
+                   "@" + std::to_string(game.refresh));
+      SiS6326Generated g{};
+      if (!SiS6326_GenerateMode(game.width, game.height, game.refresh, &m, 0, &g, nullptr, 0)) continue;
+      const std::vector<allowed::Totals> pairs = allowed::List(m, g);
+      const SiS6326Timing& a = g.mode.achieved;
+      const int vTotal = a.v_total / (a.interlace ? 2 : 1);
+      const auto chosen = std::find_if(pairs.begin(), pairs.end(), [&](const allowed::Totals& p) {
+        return p.h * 8 == a.h_total && p.v == vTotal;
+      });
+      ASSERT_NE(chosen, pairs.end()) << a.h_total / 8 << "x" << vTotal << " is not a pair the rules allow";
+      EXPECT_NEAR(chosen->width, allowed::Width(m, g), 1e-12);
+      EXPECT_NEAR(chosen->error, g.refresh - g.refresh_target, 1e-9);
+      const bool point = std::any_of(pairs.begin(), pairs.end(), [](const allowed::Totals& p) {
+        return p.besidePoint && p.keeps();
+      });
+      double least = INFINITY, leastExcess = INFINITY;
+      for (const allowed::Totals& p : pairs) {
+        if (p.keeps() && p.besidePoint == point) least = std::min(least, std::fabs(p.error));
+        leastExcess = std::min(leastExcess, p.excess());
+      }
+      if (std::isfinite(least)) {
+        EXPECT_TRUE(chosen->keeps()) << chosen->width << " " << chosen->error;
+        EXPECT_EQ(chosen->besidePoint, point);
+        EXPECT_LE(std::fabs(chosen->error), std::max(least, 1e-4) + 1e-12);  // exact ties: either
+      } else {
+        everyGameKeeps = false;
+        EXPECT_NEAR(chosen->excess(), leastExcess, 1e-9);
+      }
+      narrow = std::min(narrow, chosen->width);
+      wide = std::max(wide, chosen->width);
+      worst = std::max(worst, std::fabs(chosen->error));
+    }
+    if (std::string(monitor) == "arcade_15" || std::string(monitor) == "pal") {
+      EXPECT_TRUE(everyGameKeeps) << monitor;
+      EXPECT_LE(worst, allowed::REFRESH_KEPT_HZ) << monitor;
+      EXPECT_LE(wide - narrow, 2 * allowed::WIDTH_KEPT) << monitor;
+    }
+  }
 }
 
 // The table of games in docs/generated-modes.md, to the published digits: the refresh error of
@@ -228,12 +307,11 @@ TEST(GenerateReadme, GameTableAsPublished) {
   }
 }
 
-// Beside a single line rate the vertical total nearest it is taken, whatever
-// the refresh error of a total further away: V lines at refresh R lie within
-// R / 2 of the point, and the refresh's error moves that by V x the error.
-// (Taking the first total whose clock fits puts the mode at the window's
-// edge, half a per cent away.)
-TEST(GeneratePoint, TheLineRateNearestThePoint) {
+// Beside a single line rate the mode lies within half a per cent of it, at
+// any refresh the range takes (GenerateKeeps: at one of the two totals either
+// side of it where one keeps the width and the refresh). Taking the first
+// total whose clock fits would put the mode at the window's edge.
+TEST(GeneratePoint, WithinHalfAPerCentOfThePoint) {
   struct Case {
     const char* monitor;
     int width, height;
@@ -252,13 +330,7 @@ TEST(GeneratePoint, TheLineRateNearestThePoint) {
     char why[SIS6326_TIMING_ERROR_SIZE] = "";
     ASSERT_EQ(SiS6326_GenerateMode(c.width, c.height, c.refresh, &m, 0, &g, why, sizeof why), 1) << why;
     const double point = m.hfreq_min_hz;
-    const int fields = g.mode.achieved.interlace ? 2 : 1;
-    const int vTotal = g.mode.achieved.v_total / fields;
-    const double step = g.refresh_target * (g.mode.achieved.doublescan ? 2 : 1);
-    EXPECT_LE(std::fabs(g.line_rate - point), step / 2 + vTotal * std::fabs(g.refresh - g.refresh_target) + 1e-6)
-        << g.line_rate;
-    // Under a fifth of a per cent for these rates (a line of 50-65 Hz).
-    EXPECT_LT(std::fabs(g.line_rate - point) / point, 0.0021) << g.line_rate;
+    EXPECT_LE(std::fabs(g.line_rate - point) / point, allowed::POINT_SHARE) << g.line_rate;
   }
 }
 
