@@ -5,6 +5,7 @@
 //   lowscan_games inc       tests/timing/readme_games.inc, the published table's pins
 //   lowscan_games table     the game table of docs/generated-modes.md
 //   lowscan_games summary   the figures table under it
+//   lowscan_games modes [all|published]   each game's mode: line rate, active time, width, refresh error
 //   lowscan_games bound     what any choice among the totals the rules allow reaches
 //   lowscan_games candidates MONITOR W H HZ   those totals for one game, and the choice
 //
@@ -191,6 +192,20 @@ void List(const char* monitor, const Game& game) {
               a.v_total / (a.interlace ? 2 : 1), m.width() * 100, m.error(), m.g.line_rate);
 }
 
+void Modes(size_t games) {
+  std::printf("%-12s %-16s %10s %10s %8s %10s\n", "preset", "game", "line kHz", "active us", "width", "error Hz");
+  for (const char* monitor : MEASURED_MONITORS)
+    for (size_t i = 0; i < games; ++i) {
+      const Made m = Generate(monitor, GAMES[i], -1);
+      if (!m.ok) continue;
+      const SiS6326Timing& a = m.g.mode.achieved;
+      char game[32];
+      std::snprintf(game, sizeof game, "%dx%d@%g", GAMES[i].width, GAMES[i].height, GAMES[i].refresh);
+      std::printf("%-12s %-16s %10.4f %10.4f %+7.2f%% %+10.6f\n", monitor, game, m.g.line_rate / 1000,
+                  a.h_display / a.pixel_clock, m.width() * 100, m.error());
+    }
+}
+
 void SummaryTable() {
   std::printf("| preset | median | worst | narrowest | widest | spread |\n| --- | --- | --- | --- | --- | --- |\n");
   for (const char* monitor : PUBLISHED_MONITORS) {
@@ -270,12 +285,14 @@ int main(int argc, char** argv) {
     List(argv[2], {std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5])});
   } else if (std::strcmp(what, "inc") == 0) {
     Inc();
+  } else if (std::strcmp(what, "modes") == 0) {
+    Modes(argc > 2 && std::strcmp(argv[2], "published") == 0 ? PUBLISHED_GAMES : std::size(GAMES));
   } else if (std::strcmp(what, "summary") == 0) {
     SummaryTable();
   } else if (std::strcmp(what, "table") == 0) {
     Table();
   } else {
-    std::fprintf(stderr, "usage: lowscan_games [figures [all|published] [porch tuning] | bound [all|published] | candidates MONITOR W H HZ | inc | table | summary]\n");
+    std::fprintf(stderr, "usage: lowscan_games [figures [all|published] [porch tuning] | bound [all|published] | candidates MONITOR W H HZ | modes [all|published] | inc | table | summary]\n");
     return 2;
   }
   return 0;
