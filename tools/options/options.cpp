@@ -413,11 +413,16 @@ std::string optionHelp(const OptionSpec& spec, const std::string& addition) {
   return text + "\n";
 }
 
-std::string optionHelp(int id, std::span<const OptionSpec> own, const std::string& addition) {
-  if (const OptionSpec* s = sharedById(id)) return optionHelp(*s, addition);
+const OptionSpec* optionById(int id, std::span<const OptionSpec> own) {
+  if (const OptionSpec* s = sharedById(id)) return s;
   for (const OptionSpec& s : own)
-    if (s.id == id) return optionHelp(s, addition);
-  return "";
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+std::string optionHelp(int id, std::span<const OptionSpec> own, const std::string& addition) {
+  const OptionSpec* s = optionById(id, own);
+  return s ? optionHelp(*s, addition) : "";
 }
 
 bool isGiven(const std::vector<Given>& given, int id) {

@@ -165,6 +165,8 @@ void finishModeOptions(ModeOptions& options, const std::vector<Given>& given);
 
 bool isGiven(const std::vector<Given>& given, int id);
 std::string optionName(const OptionSpec& spec);  // "--size"
+// The option of that id: a shared one, else one of own; null when neither holds it.
+const OptionSpec* optionById(int id, std::span<const OptionSpec> own);
 
 // One option's entry in a program's help: the option and its value in a
 // 26-character column after two spaces, then the entry's help, each further

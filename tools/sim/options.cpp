@@ -154,9 +154,8 @@ void applyOwn(const Given& g, Options& o) {
 }
 
 std::string nameOf(int id) {
-  for (const OptionSpec& s : OWN_OPTIONS)
-    if (s.id == id) return optionName(s);
-  return "?";
+  const OptionSpec* s = optionById(id, OWN_OPTIONS);
+  return s ? optionName(*s) : "?";
 }
 
 void checkCombinations(const Options& o, const std::vector<Given>& given) {
@@ -166,12 +165,7 @@ void checkCombinations(const Options& o, const std::vector<Given>& given) {
                           OPT_ARGS, OPT_FLIP, OPT_SVG, OPT_TRACE, OPT_MODELINE_LABEL, OPT_PATTERN, OPT_IMAGE,
                           OPT_PNG, OPT_OVERSCAN, OPT_VBE};
     for (int id : perRun)
-      if (isGiven(given, id)) {
-        std::string name = nameOf(id);
-        for (const OptionSpec& s : sharedOptions())
-          if (s.id == id) name = optionName(s);
-        throw Failure{"--list sets every mode itself; it does not take " + name};
-      }
+      if (isGiven(given, id)) throw Failure{"--list sets every mode itself; it does not take " + nameOf(id)};
   }
   if (isGiven(given, OPT_TABLE) != isGiven(given, OPT_BIOS_MODE))
     throw Failure{isGiven(given, OPT_TABLE) ? "--table needs --bios-mode, the entry to replay"
@@ -182,12 +176,8 @@ void checkCombinations(const Options& o, const std::vector<Given>& given) {
                              OPT_ARGS,  OPT_FLIP,     OPT_LIST, OPT_SVG,    OPT_CHIP,     OPT_IMAGE, OPT_PNG,
                              OPT_OVERSCAN, OPT_VBE,   OPT_PATTERN};
     for (int id : driverRun)
-      if (isGiven(given, id)) {
-        std::string name = nameOf(id);
-        for (const OptionSpec& s : sharedOptions())
-          if (s.id == id) name = optionName(s);
-        throw Failure{"--table replays a recorded entry on a cold chip; it does not take " + name};
-      }
+      if (isGiven(given, id))
+        throw Failure{"--table replays a recorded entry on a cold chip; it does not take " + nameOf(id)};
   }
   if (!o.flips.empty() && (o.host.infoOnly || o.args > 0))
     throw Failure{"--flip needs a mode set; --info-only and --args with words set none"};
