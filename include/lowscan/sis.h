@@ -76,6 +76,10 @@ inline constexpr Bit<6> SR13_VCLK_POST_HIGH{};
 
 // SR27: 3:0 display start address bits 19:16
 inline constexpr Field<3, 0> SR27_START_B19_16{};
+// CR0C, CR0D and SR27 hold 20 bits of 4-byte units: the display memory a
+// start address reaches, and so all a platform maps of the frame buffer.
+inline constexpr int START_ADDRESS_BITS = 16 + SR27_START_B19_16.width;
+inline constexpr uint32_t DISPLAY_MEMORY_REACH = uint32_t{1} << (START_ADDRESS_BITS + ENHANCED_ADDRESS_SHIFT);
 
 // SR28 / SR2A: 7 divider (VCO x2) | 6:0 numerator - 1
 inline constexpr Bit<7> SR28_MCLK_DIVIDER{};

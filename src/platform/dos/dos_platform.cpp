@@ -10,6 +10,7 @@
 #include <sys/movedata.h>
 
 #include "lowscan/pci_bios.h"
+#include "lowscan/sis.h"
 
 namespace lowscan {
 
@@ -72,8 +73,7 @@ constexpr uint32_t PCI_BAR0 = 0x10;
 // BAR bit 0 set: an I/O address; bits 3-0 are flags, not address.
 constexpr uint32_t BAR_IO_SPACE = 0x1;
 constexpr uint32_t BAR_ADDRESS_MASK = ~uint32_t{0xF};
-// All that 20 bits of the chip's 4-byte start address reach.
-constexpr uint32_t FRAME_BUFFER_BYTES = 4u << 20;
+constexpr uint32_t FRAME_BUFFER_BYTES = sis::DISPLAY_MEMORY_REACH;
 
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "lowscan/field.h"
 #include "lowscan/pci_bios.h"
+#include "lowscan/sis.h"
 
 namespace lowscan {
 
@@ -23,8 +24,7 @@ namespace {
 constexpr uint32_t VGA_CLASS = 0x0300;  // display controller, VGA compatible
 constexpr Field<23, 8> CLASS_BASE_SUB;  // class code without the programming interface
 
-// All that 20 bits of the chip's 4-byte start address reach.
-constexpr uint32_t FRAME_BUFFER_BYTES = 4u << 20;
+constexpr uint32_t FRAME_BUFFER_BYTES = sis::DISPLAY_MEMORY_REACH;
 
 // What a terminal or a service manager sends to stop a program.
 constexpr int ASYNC_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
