@@ -1,7 +1,8 @@
 # The tools see the driver through include/ alone (lowscan/driver.h, the
 # register headers, the host API): no tool target, and no library a tool
 # links, puts src/ on the include path, so a tool that includes one of the
-# driver's private headers does not compile. Checked when the build is
+# driver's private headers does not compile; nor does a tool's source or
+# header climb into them with a relative include. Checked when the build is
 # configured, so that a src/ path given to a tool's target fails at once.
 #   lowscan_check_tool_includes(<tools folder> <the driver's sources>)
 # looks at every target defined in the tools folder and below it.
@@ -15,6 +16,37 @@ function(lowscan_check_tool_includes tools_dir private)
     list(APPEND dirs ${sub})
     list(APPEND tools ${own})
   endwhile()
+  # A tool's source or header that climbs out of its folder into the
+  # driver's sources ("../../src/...") reaches them without any path.
+  foreach(target IN LISTS tools)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT sources)
+      set(sources)
+    endif()
+    file(GLOB headers ${dir}/*.h)
+    foreach(source IN LISTS sources headers)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE)
+      if(NOT EXISTS ${source})
+        continue()
+      endif()
+      file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*\\.\\./")
+      cmake_path(GET source PARENT_PATH from)
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+        cmake_path(ABSOLUTE_PATH included BASE_DIRECTORY ${from} NORMALIZE OUTPUT_VARIABLE reached)
+        cmake_path(IS_PREFIX private "${reached}" NORMALIZE below)
+        if(below)
+          message(FATAL_ERROR "${source} includes \"${included}\": the tools see the driver "
+                              "through include/ (lowscan/driver.h), not through its sources")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+
   # A tool's own include path counts, and what every library it links
   # passes on to it.
   set(queue ${tools})

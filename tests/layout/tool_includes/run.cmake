@@ -1,6 +1,6 @@
 # cmake -DSOURCE=<this folder> -DBINARY=... -DLOWSCAN=<source tree> -P run.cmake
 # Configures the project once for each case and checks which of them stop.
-foreach(case clean own linked)
+foreach(case clean own linked relative)
   file(REMOVE_RECURSE ${BINARY}/${case})
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY}/${case} -DCASE=${case} -DLOWSCAN=${LOWSCAN}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -11,8 +11,10 @@ foreach(case clean own linked)
   else()
     if(case STREQUAL "own")
       set(named "tool has ${SOURCE}/driver on its include path")
-    else()
+    elseif(case STREQUAL "linked")
       set(named "driver has ${SOURCE}/driver/hw on its include path")
+    else()
+      set(named "${SOURCE}/tools/inner/reach.cpp includes \"../../driver/hw/hw.h\"")
     endif()
     string(REPLACE "\n  " " " said "${err}")
     string(FIND "${said}" "${named}" at)
