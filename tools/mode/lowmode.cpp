@@ -10,6 +10,9 @@ namespace lowmode {
 
 namespace {
 
+// --adjust's help says an arrow moves the picture by a character of 8 pixels.
+static_assert(CHAR_PIXELS == 8, "--adjust's help names the 8-pixel step");
+
 constexpr OptionSpec OWN_OPTIONS[] = {
     {"force", OPT_FORCE, Argument::None, false, nullptr, 0, nullptr,
      "set the mode even where the monitor refuses it"},

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "rehearse/echo.h"
 #include "rehearse/run.h"
@@ -279,6 +280,12 @@ void applyProfile(const std::string& v, ModeOptions& o) {
 void applyProfiles(const std::string&, ModeOptions& o) { o.listProfiles = true; }
 void applyHelp(const std::string&, ModeOptions& o) { o.help = true; }
 void applyVersion(const std::string&, ModeOptions& o) { o.version = true; }
+
+// The help below names the selector codes and the character grid in words.
+static_assert(std::size(SELECTOR_CODES) == 5 && SELECTOR_CODES[0].code == 15 && SELECTOR_CODES[1].code == 24 &&
+                  SELECTOR_CODES[2].code == 31 && SELECTOR_CODES[3].code == 35 && SELECTOR_CODES[4].code == 93,
+              "--selector's help lists the codes");
+static_assert(CHAR_PIXELS == 8, "--timing's help names the 8-pixel character grid");
 
 using A = Argument;
 constexpr OptionSpec SHARED[] = {
