@@ -27,8 +27,8 @@ constexpr Slice START_ADDRESS[] = {
     sole(Crtc, vga::CR0C_START_HIGH, WHOLE_REGISTER, 8),
     part(Seq, sis::SR27_EXT_START, sis::SR27_START_B19_16, 16),
 };
-// Every unit the three registers hold: 20 bits.
-constexpr uint32_t START_ADDRESS_UNITS = (1u << (16 + sis::SR27_START_B19_16.width)) - 1;
+// Every unit the three registers hold.
+constexpr uint32_t START_ADDRESS_UNITS = (1u << sis::START_ADDRESS_BITS) - 1;
 // SR30 = bits 7:0, SR31 = bits 15:8, SR32 bits 3:0 = bits 19:16 (upper half 0).
 constexpr Slice FLIP_ADDRESS[] = {
     sole(Seq, sis::SR30_FLIP_ADDRESS_LOW, WHOLE_REGISTER, 0),
